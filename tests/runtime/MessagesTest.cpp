@@ -1,0 +1,41 @@
+#include "runtime/Messages.h"
+
+#include <gtest/gtest.h>
+
+namespace Vantorell {
+namespace {
+
+TEST(Messages, NumbersGiveATextAndAStateForEachOdbcVersion) {
+    const struct {
+        ErrorNumber code;
+        const wchar_t* text;
+        const wchar_t* odbc3;
+        const wchar_t* odbc2;
+    } cases[] = {
+        {kOutOfRange, L"Numeric value out of range", L"HY019", L"22003"},
+        {kInvalidColumnNumber, L"Invalid column number", L"07009", L"S1002"},
+        {kValidationFailed, L"Validation failed in INSERT. ", L"HY000", L"S1000"},
+        {41, L"UNKNOWN MSG", L"42000", L"37000"},
+        {33, L"UNKNOWN MSG", L"42S02", L"S0002"},
+        {29, L"UNKNOWN MSG", L"HY000", L"S1000"},
+        {kNotConvertible, L"UNKNOWN MSG", L"HY000", L"S1000"},
+    };
+    for (const auto& [code, text, odbc3, odbc2] : cases) {
+        std::wstring state = L"replaced";
+        EXPECT_STREQ(LoadMyString(code), text);
+        set_sql_state(code, state, 3);
+        EXPECT_EQ(state, odbc3);
+        set_sql_state(code, state, 0);
+        EXPECT_EQ(state, odbc2);
+    }
+}
+
+TEST(Messages, TheKeywordPiecesJoinIntoOneList) {
+    for (unsigned short id = kFirstKeywordsMessage; id <= kLastKeywordsMessage; ++id) {
+        ASSERT_TRUE(HasMessage(id));
+        EXPECT_EQ(std::wstring_view(LoadMyString(id)).ends_with(L','), id != kLastKeywordsMessage);
+    }
+}
+
+}  // namespace
+}  // namespace Vantorell
