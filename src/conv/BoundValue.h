@@ -1,0 +1,45 @@
+// Takes a parameter's value out of the application's buffer, which need not be aligned.
+#pragma once
+
+#include <cstring>
+#include <optional>
+
+#include "codec/ByteBuffer.h"
+#include "conv/SqlTypes.h"
+
+namespace Vantorell {
+
+// Nothing for a C type that is no integer, and for SQL_C_UBIGINT, which the server has no form for.
+inline std::optional<long long> LoadBoundInteger(const void* data, short cType) {
+    switch (cType) {
+        case SQL_C_BIT:
+        case SQL_C_UTINYINT: return Load<SQLCHAR>(data);
+        case SQL_C_TINYINT:
+        case SQL_C_STINYINT: return Load<SQLSCHAR>(data);
+        case SQL_C_USHORT: return Load<SQLUSMALLINT>(data);
+        case SQL_C_SHORT:
+        case SQL_C_SSHORT: return Load<SQLSMALLINT>(data);
+        case SQL_C_ULONG: return Load<SQLUINTEGER>(data);
+        case SQL_C_LONG:
+        case SQL_C_SLONG: return Load<SQLINTEGER>(data);
+        case SQL_C_SBIGINT: return Load<SQLBIGINT>(data);
+        default: return std::nullopt;
+    }
+}
+
+// The bytes before the terminator of a value of a variable-length C type.
+std::size_t TerminatedLength(const void* data, short cType, SQLLEN bufferLength);
+
+// The bytes of a value of a variable-length C type. Nothing for a negative length other than SQL_NTS.
+inline std::optional<Bytes> BoundBytes(const void* data, int length, short cType, SQLLEN bufferLength) {
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    if (length >= 0) return Bytes(bytes, length);
+    if (length == SQL_NTS) return Bytes(bytes, TerminatedLength(data, cType, bufferLength));
+    return std::nullopt;
+}
+
+inline Bytes WideBytes(std::wstring_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size() * sizeof(wchar_t)};
+}
+
+}  // namespace Vantorell

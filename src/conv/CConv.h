@@ -1,0 +1,102 @@
+// The current item of a received list, converted to the C types of ODBC.
+//
+// Every conversion gives `len` the length in bytes of the whole converted value, without a terminator, and
+// returns kOk, kTruncated when it delivered less than the value, or an error. None of them allocates.
+#pragma once
+
+#include <array>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "codec/ZConstList.h"
+#include "conv/Descriptor.h"
+#include "conv/ServerTraits.h"
+#include "conv/TextTarget.h"
+#include "runtime/Messages.h"
+
+namespace Vantorell {
+
+// Whether a conversion with this result produced a value.
+constexpr bool IsDelivered(ErrorNumber result) {
+    return result == kOk || result == kTruncated;
+}
+
+class CConv : public ZConstList {
+public:
+    explicit CConv(const ServerTraits& server) : server_(server) {}
+
+    // ---- Text and bytes (CConvText.cpp).
+
+    // Reads a text item and steps past it; any other item leaves `out` as it is. 8-bit text is Latin-1 with
+    // `translate`, and in the process locale without it and always in the 8-bit libraries.
+    void GetMetaData(std::wstring& out, bool translate);
+    // The item's bytes, whatever its type.
+    void GetString(std::string& out) const;
+
+    // The item as text: in the process locale for a narrow target.
+    ErrorNumber GetChar(TextTarget& target, long& len, const Descriptor& descriptor) const;
+    // The item's bytes as they are.
+    ErrorNumber GetBinary(void* target, long& len, long capacity, short sqlType) const;
+
+    // ---- Numbers (CConvNumbers.cpp). They accept number items and number text; kTruncated is a lost
+    // fraction.
+
+    // Reads the low 16 bits of an integer and steps past it.
+    void GetMetaData(short& out);
+
+    // For signed and unsigned targets alike.
+    template <class T>
+    ErrorNumber toGenInt(T& out, long& len, long long limit = std::numeric_limits<T>::max()) const {
+        long long value = 0;
+        const ErrorNumber result = ToInteger(value, std::numeric_limits<T>::min(), limit);
+        out = static_cast<T>(value);
+        len = sizeof out;
+        return result;
+    }
+
+    // For float and double.
+    template <class T>
+    ErrorNumber toFloat(T& out, long& len) const;
+
+    using ZConstList::GetNumStruct;
+    ErrorNumber GetNumStruct(VNT_NUM_STRUCT& number, long& len) const;
+    ErrorNumber GetNumStruct(SQL_NUMERIC_STRUCT& number, long& len) const;
+
+    // ---- Dates and times (CConvDates.cpp). The SQL type tells whether the item is text or a server form.
+
+    ErrorNumber GetDate(int sqlType, DATE_STRUCT& date, long& len) const;
+    ErrorNumber GetTime(int sqlType, TIME_STRUCT& time, long& len) const;
+    ErrorNumber GetTimestamp(int sqlType, TIMESTAMP_STRUCT& timestamp, long& len) const;
+
+protected:
+    const ServerTraits& server_;
+
+private:
+    // CConvText.cpp
+    bool IsEmptyText() const;
+    ErrorNumber GetText(TextTarget& target, long& len) const;
+    ErrorNumber GetHexadecimal(TextTarget& target, long& len) const;
+
+    // CConvNumberText.cpp. They deliver text that is no number as the text it is.
+    ErrorNumber GetCharLong(TextTarget& target, long& len, const Descriptor& descriptor) const;
+    ErrorNumber GetCharDouble(TextTarget& target, long& len) const;
+    ErrorNumber GetCharNumeric(TextTarget& target, long& len, const Descriptor& descriptor) const;
+
+    // CConvNumbers.cpp
+    using NumberScratch = std::array<char, 1024>;
+    // The text of an item, for a parser: without leading white space and a final NUL. Empty for an item that
+    // is not text, and for UTF-16 text that is too long or not ASCII.
+    std::string_view PlainText(NumberScratch& numberScratch) const;
+    ErrorNumber ToInteger(long long& out, long long lowest, long long highest) const;
+    ErrorNumber OtherToInteger(long long& out, long long lowest, long long highest) const;
+
+    // CConvDates.cpp. An item of a server type holds the server's form, or else date or time text.
+    ErrorNumber GetCharTemporal(TextTarget& target, long& len, short sqlType) const;
+    ErrorNumber DateStructFromHorolog(DATE_STRUCT& date) const;
+    ErrorNumber TimeStructFromHorolog(TIME_STRUCT& time) const;
+    ErrorNumber TimeAndFractionFromHorolog(TIME_STRUCT& time, SQLUINTEGER& nanoseconds) const;
+    ErrorNumber TimestampStructFromPosix(TIMESTAMP_STRUCT& timestamp) const;
+};
+
+}  // namespace Vantorell

@@ -1,0 +1,188 @@
+// Number items and number text, as C numbers. The server's decimal point is '.', whatever the locale's is.
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <optional>
+
+#include "conv/CConv.h"
+#include "conv/NumberText.h"
+
+namespace Vantorell {
+namespace {
+
+constexpr SQLCHAR kNumericPrecision = 19;
+constexpr double kLargestDecimal = 9.223372036854775e145;
+constexpr double kTwoToThe63 = 0x1p63;
+
+// A positive item can hold 64 bits, which is one more than `value`, as read from it, has for its magnitude.
+bool HasWrapped(const ListItem& item, long long value) {
+    return value < 0 && (item.type == ITEM_INT_POS || item.type == ITEM_DECIMAL_POS);
+}
+
+// The power of ten that the last digit other than 0 stands for; nothing for the number zero.
+std::optional<long long> LowestPlace(const NumberParts& parts) {
+    const long long exponent = parts.exponent.value_or(0);
+    if (const auto last = parts.fraction.find_last_not_of('0'); last != std::string_view::npos)
+        return exponent - static_cast<long long>(last + 1);
+    if (const auto last = parts.whole.find_last_not_of('0'); last != std::string_view::npos)
+        return exponent + static_cast<long long>(parts.whole.size() - last - 1);
+    return std::nullopt;
+}
+
+// Whether the number has digits that a decimal of this scale cannot show.
+bool IsFinerThan(const NumberParts& parts, int scale) {
+    const std::optional<long long> place = LowestPlace(parts);
+    return place && *place < -scale;
+}
+
+// Out of range is also a number that passes a bound by no more than its fraction.
+ErrorNumber NarrowWhole(const WholeNumber& number, long long& out, long long lowest, long long highest) {
+    if (!number.Fits<long long>()) return kOutOfRange;
+    const auto value = number.Saturated<long long>();
+    if (value < lowest || value > highest) return kOutOfRange;
+    if (number.fractionDropped && value == (number.negative ? lowest : highest)) return kOutOfRange;
+    out = value;
+    return number.fractionDropped ? kTruncated : kOk;
+}
+
+ErrorNumber TextToInteger(std::string_view text, long long& out, long long lowest, long long highest) {
+    const std::optional<NumberParts> parts = SplitNumber(text);
+    if (!parts) return kInvalidValue;
+
+    WholeNumber number;
+    if (parts->exponent) {
+        const VNT_NUM_STRUCT decimal = ParseDecimal(text);
+        number = WholePart(decimal.mantissa, -decimal.scale);
+    } else {
+        // Here only the digits before the point are held to the bounds.
+        number = ParseInteger(text);
+        number.fractionDropped = false;
+    }
+    const ErrorNumber result = NarrowWhole(number, out, lowest, highest);
+    return result == kOk && IsFinerThan(*parts, 0) ? kTruncated : result;
+}
+
+template <class T>
+ErrorNumber TextToFloat(std::string_view text, T& out) {
+    if (text.starts_with('+') && !text.starts_with("+-")) text.remove_prefix(1);
+    const char* const end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, out);
+    if (error == std::errc::invalid_argument || stop != end) return kInvalidValue;
+    if (error == std::errc{}) return kOk;
+
+    // Too large is an error, too small is a zero.
+    const double value = ParseDouble(text);
+    if (std::abs(value) > 1) return kOutOfRange;
+    out = static_cast<T>(value);
+    return kOk;
+}
+
+ErrorNumber TextToDecimal(std::string_view text, VNT_NUM_STRUCT& number) {
+    const std::optional<NumberParts> parts = SplitNumber(text);
+    if (!parts) return kInvalidValue;
+    number = ParseDecimal(text);
+    if (number.scale == -kMaxDecimalExponent && std::abs(ParseDouble(text)) > kLargestDecimal)
+        return kOutOfRange;
+    if (!IsFinerThan(*parts, number.scale)) return kOk;
+    return number.scale < 0 ? kOutOfRange : kTruncated;
+}
+
+}  // namespace
+
+std::string_view CConv::PlainText(NumberScratch& numberScratch) const {
+    const ListItem& item = Item();
+    std::string_view text;
+    if (item.type == ITEM_STRING8) {
+        text = item.Text();
+    } else if (item.type == ITEM_UNICODE) {
+        const std::size_t units = item.length / sizeof(char16_t);
+        if (item.length % sizeof(char16_t) != 0 || units > numberScratch.size()) return {};
+        for (std::size_t i = 0; i < units; ++i) {
+            const auto unit = Load<char16_t>(item.data + i * sizeof(char16_t));
+            if (unit > u'\x7F') return {};
+            numberScratch[i] = static_cast<char>(unit);
+        }
+        text = {numberScratch.data(), units};
+    }
+    if (text.ends_with('\0')) text.remove_suffix(1);
+    text.remove_prefix(std::min(text.find_first_not_of(" \t\n\v\f\r"), text.size()));
+    return text;
+}
+
+void CConv::GetMetaData(short& out) {
+    out = static_cast<short>(ReadLong());
+}
+
+ErrorNumber CConv::ToInteger(long long& out, long long lowest, long long highest) const {
+    const ListItem& item = Item();
+    if (!IsIntegerType(item.type) || item.length > kMaxIntegerData) [[unlikely]]
+        return OtherToInteger(out, lowest, highest);
+    out = IntegerOf(item);
+    return HasWrapped(item, out) || out < lowest || out > highest ? kOutOfRange : kOk;
+}
+
+ErrorNumber CConv::OtherToInteger(long long& out, long long lowest, long long highest) const {
+    const ListItem& item = Item();
+    if (!IsNumberType(item.type)) {
+        NumberScratch numberScratch;
+        return TextToInteger(PlainText(numberScratch), out, lowest, highest);
+    }
+    // This is the double that the largest 64-bit integer becomes.
+    if (IsIeeeType(item.type) && IeeeOf(item) == kTwoToThe63)
+        return NarrowWhole({.magnitude = LLONG_MAX}, out, lowest, highest);
+    return NarrowWhole(GetWhole(), out, lowest, highest);
+}
+
+template <class T>
+ErrorNumber CConv::toFloat(T& out, long& len) const {
+    len = sizeof out;
+    const ItemType type = Item().type;
+    if (!IsNumberType(type)) [[unlikely]] {
+        NumberScratch numberScratch;
+        return TextToFloat(PlainText(numberScratch), out);
+    }
+    if (IsIntegerType(type)) {
+        long long integer = 0;
+        const ErrorNumber result = ToInteger(integer, LLONG_MIN, LLONG_MAX);
+        out = static_cast<T>(integer);
+        return result;
+    }
+    const double value = GetDouble();
+    out = static_cast<T>(value);
+    return std::isinf(out) && !std::isinf(value) ? kOutOfRange : kOk;
+}
+
+template ErrorNumber CConv::toFloat(float&, long&) const;
+template ErrorNumber CConv::toFloat(double&, long&) const;
+
+ErrorNumber CConv::GetNumStruct(VNT_NUM_STRUCT& number, long& len) const {
+    len = sizeof number;
+    const ListItem& item = Item();
+    if (!IsNumberType(item.type)) {
+        NumberScratch numberScratch;
+        return TextToDecimal(PlainText(numberScratch), number);
+    }
+    GetNumStruct(number);
+    if (!IsIeeeType(item.type)) return HasWrapped(item, number.mantissa) ? kOutOfRange : kOk;
+    return std::abs(IeeeOf(item)) <= kLargestDecimal ? kOk : kOutOfRange;
+}
+
+ErrorNumber CConv::GetNumStruct(SQL_NUMERIC_STRUCT& number, long& len) const {
+    VNT_NUM_STRUCT decimal{};
+    ErrorNumber result = GetNumStruct(decimal, len);
+    len = sizeof number;
+    if (!IsDelivered(result)) return result;
+
+    // The server's smallest exponent makes a scale that is one too large for the structure.
+    if (decimal.scale > std::numeric_limits<SQLSCHAR>::max()) {
+        if (decimal.mantissa % 10 != 0) result = kTruncated;
+        decimal.mantissa /= 10;
+        --decimal.scale;
+    }
+    number = {kNumericPrecision, static_cast<SQLSCHAR>(decimal.scale), decimal.mantissa > 0, {}};
+    Store(number.val, Magnitude(decimal.mantissa));
+    return result;
+}
+
+}  // namespace Vantorell

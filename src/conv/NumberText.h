@@ -1,0 +1,35 @@
+// Numbers as decimal text: the text of a double, as both directions of conversion write it, and the parts of
+// a number that arrives as text.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+namespace Vantorell {
+
+// Holds the longest: a minus, a point, the 323 zeros of the smallest double and twenty digits.
+using DoubleText = std::array<char, 352>;
+
+// Up to twenty significant digits, with no exponent and no zero before the point: ".5", "100", "-2.25". What
+// is not finite reads "infinity", "-infinity" or "Nan". The result lives as long as `scratch`, unterminated.
+std::string_view StringFromDouble(double value, DoubleText& scratch);
+
+// The same layout for the digit string of a double, whose value is 0.digits * 10^point.
+std::string_view PlacePoint(std::string_view digits, int point, bool negative, DoubleText& scratch);
+
+// The digits of a number, seen in place.
+struct NumberParts {
+    std::string_view sign;  // "-", "+" or none
+    std::string_view whole;
+    std::string_view fraction;
+    std::optional<long long> exponent;  // of ten; one too large to matter is capped
+
+    bool IsNegative() const { return sign == "-"; }
+};
+
+// Nothing unless all of `text` is a sign, digits, a point, digits and an exponent, of which only one digit is
+// required.
+std::optional<NumberParts> SplitNumber(std::string_view text);
+
+}  // namespace Vantorell

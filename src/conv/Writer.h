@@ -1,0 +1,134 @@
+// Builds the rows of a fast insert, for which it is the client that brings each value into its column's form
+// and checks it against the column's description.
+#pragma once
+
+#include <string_view>
+
+#include "codec/DBList.h"
+#include "codec/econv.h"
+#include "conv/Descriptor.h"
+#include "conv/ServerTraits.h"
+#include "conv/TextEncoder.h"
+#include "runtime/Messages.h"
+
+namespace Vantorell {
+
+class Writer {
+public:
+    explicit Writer(ServerTraits& server) : server_(server) {}
+
+    Bytes View() const { return list_.View(); }
+    void Clear() { list_.Clear(); }
+
+    // Items prepared elsewhere.
+    void Append(Bytes items) { list_.Append(items); }
+    void SetEmpty() { Append(kEmptyItem); }
+    void SetNull() { Append(kUndefinedItem); }
+
+    // Each appends one item and returns kOk, or appends nothing and returns why. With kValidationFailed,
+    // the server's lastValidationText names the field and the value.
+
+    // A bound value. `lengthOrIndicator` is SQL_NULL_DATA, SQL_NTS or a length in bytes; the last two
+    // arguments are for the trace.
+    ErrorNumber SetSQL(const void* data, int lengthOrIndicator, const Parameter& parameter, int paramSet,
+                       int parameterNumber);
+    // A literal of the SQL text.
+    ErrorNumber SetSQL(const Parameter& parameter);
+
+    // A value as it is held, unchecked. One that no item can carry leaves its reason in `error`.
+    ErrorNumber SetParameter(const DBparam& value);
+
+    Error error;
+
+private:
+    static constexpr const char* kTraceTag = "Writer";
+    // Stands in a validation text for a value that has no text at hand.
+    static constexpr std::string_view kNoValueText = "...";
+
+    // ---- Items, and the choice of conversion (Writer.cpp).
+
+    void Set(long long value);
+    void Set(double value);
+    // False for an exponent that no item can carry.
+    bool Set(long long mantissa, int exponent);
+    void Set(const EncodedText& text);
+
+    ErrorNumber SetBound(const Parameter& parameter, const void* data, int length);
+    ErrorNumber SetVariableLength(const Parameter& parameter, Bytes data);
+    static ErrorNumber Traced(ErrorNumber result, const Parameter& parameter, int paramSet,
+                              int parameterNumber);
+    static ErrorNumber WrongType();
+
+    // ---- Checked items (WriterValidation.cpp). False, with nothing written, when the column refuses the
+    // value.
+
+    // A `sqlType` of TINYINT or SMALLINT narrows the range.
+    bool SetInteger(const Parameter& parameter, long long value, short sqlType = SQL_INTEGER);
+    bool SetBit(long long value);
+    bool SetBigint(const Parameter& parameter, long long value);
+    bool SetDouble(const Parameter& parameter, double value);
+    bool SetDecimal(const Parameter& parameter, long long mantissa, int exponent);
+    bool SetDay(const Parameter& parameter, long long day);
+    bool SetTimestampText(const Parameter& parameter, const TIMESTAMP_STRUCT& value, bool utf16 = false);
+    // These two cut a text that is too long, where the column allows it. The second lets the column waive
+    // the check.
+    bool SetString(const Parameter& parameter, EncodedText text);
+    bool SetText(const Parameter& parameter, const EncodedText& text);
+
+    static bool Validate(const Parameter& parameter, int value);
+    static bool Validate(const Parameter& parameter, long long value);
+    static bool Validate(const Parameter& parameter, double value);
+    static bool Validate(const Parameter& parameter, long long mantissa, int exponent);
+    static bool Validate(const Parameter& parameter, const TIMESTAMP_STRUCT& value);
+    static bool ValidateString(const Parameter& parameter, EncodedText& text);
+
+    // Each records the failure and returns kValidationFailed.
+    [[gnu::cold]] ErrorNumber ValidationError(const Parameter& parameter, std::string_view value);
+    [[gnu::cold]] ErrorNumber ValidationError(const Parameter& parameter, long long value);
+    [[gnu::cold]] ErrorNumber ValidationError(const Parameter& parameter, double value);
+
+    // For a conversion to end with: kOk for a value that was written, else its ValidationError.
+    template <class Value>
+    auto Reporter(const Parameter& parameter, Value value) {
+        return [this, &parameter, value](bool written) {
+            return written ? kOk : ValidationError(parameter, value);
+        };
+    }
+
+    // ---- Numbers (WriterNumbers.cpp).
+
+    ErrorNumber SetSQL(const Parameter& parameter, int value);
+    ErrorNumber SetSQL(const Parameter& parameter, long long value);
+    ErrorNumber SetSQL(const Parameter& parameter, double value);
+    ErrorNumber SetSQL(const Parameter& parameter, const SQL_NUMERIC_STRUCT& numeric);
+    ErrorNumber SetNumber(const Parameter& parameter, VNT_NUM_STRUCT value);
+    bool SetWholePart(const Parameter& parameter, double value);
+    // Traces, and returns false.
+    static bool IntegerOverflow(const Parameter& parameter);
+
+    // ---- Dates and times (WriterDates.cpp).
+
+    ErrorNumber SetSQL(const Parameter& parameter, TIMESTAMP_STRUCT timestamp);
+    ErrorNumber SetSQL(const Parameter& parameter, const DATE_STRUCT& date);
+    ErrorNumber SetSQL(const Parameter& parameter, const TIME_STRUCT& time);
+    ErrorNumber SetPosixOrDay(const Parameter& parameter, long long value);
+    ErrorNumber SetTimestampFromText(const Parameter& parameter, std::string_view text);
+    bool SetDayFromText(const Parameter& parameter, std::string_view text);
+    bool SetTimeFromText(const Parameter& parameter, std::string_view text);
+    bool SetTimeOfDay(const Parameter& parameter, const TIMESTAMP_STRUCT& timestamp);
+    static bool IsTimeOfDay(double seconds);
+    // Traces, and returns kInvalidDatetime.
+    static ErrorNumber InvalidDatetime();
+
+    // ---- Text (WriterText.cpp).
+
+    ErrorNumber SetSQL(const Parameter& parameter, const EncodedText& source);
+    ErrorNumber SetWideText(const Parameter& parameter, Bytes wide);
+    bool SetNumberFromText(const Parameter& parameter, std::string_view text);
+
+    ServerTraits& server_;
+    ByteBuffer list_;
+    TextEncoder encoder_;
+};
+
+}  // namespace Vantorell

@@ -1,0 +1,84 @@
+// Text and bytes, by SQL type.
+#include <algorithm>
+
+#include "conv/DecimalText.h"
+#include "conv/Writer.h"
+
+namespace Vantorell {
+namespace {
+
+constexpr std::size_t kGuidTextLength = 36;
+
+}  // namespace
+
+ErrorNumber Writer::SetSQL(const Parameter& parameter, const EncodedText& source) {
+    const std::string_view text = source.bytes;
+    const auto report = Reporter(parameter, text);
+    switch (parameter.SqlType()) {
+        case SQL_CHAR:
+        case SQL_VARCHAR:
+            if (source.form != EncodedText::kLocaleBytes) return report(SetText(parameter, source));
+            return report(SetText(parameter, encoder_.LocaleToUnicode(text)));
+        case SQL_LONGVARCHAR: return report(SetText(parameter, source));
+        case SQL_BINARY:
+        case SQL_VARBINARY:
+        case SQL_LONGVARBINARY: return report(SetText(parameter, {text}));
+        case SQL_GUID:
+            if (text.size() != kGuidTextLength) return report(false);
+            Set(source);
+            return kOk;
+        case SQL_WCHAR: return report(false);
+        case SQL_BIT: return report(text.size() == 1 && SetBit(text.front() - '0'));
+        case SQL_TINYINT:
+        case SQL_SMALLINT:
+        case SQL_INTEGER:
+        case SQL_BIGINT:
+        case SQL_NUMERIC:
+        case SQL_REAL:
+        case SQL_FLOAT:
+        case SQL_DOUBLE: return text.empty() ? kInvalidValue : report(SetNumberFromText(parameter, text));
+        case SQL_DATE:
+        case SQL_TYPE_DATE:
+        case kSqlHorologDate: return report(SetDayFromText(parameter, text));
+        case SQL_TIME:
+        case SQL_TYPE_TIME:
+        case kSqlHorologTime: return report(SetTimeFromText(parameter, text));
+        case SQL_TIMESTAMP:
+        case SQL_TYPE_TIMESTAMP:
+        case kSqlPosixTimestamp: return SetTimestampFromText(parameter, text);
+        default: ValidationError(parameter, text); return kRestrictedConversion;
+    }
+}
+
+ErrorNumber Writer::SetWideText(const Parameter& parameter, Bytes wide) {
+    const short sqlType = parameter.SqlType();
+    if (!wide.empty() && IsBinaryType(sqlType)) return kRestrictedConversion;
+
+    const auto text = encoder_.WideToUnicode(wide);
+    if (!text) return kInvalidValue;
+    if (text->form != EncodedText::kUtf16 && sqlType != SQL_CHAR && sqlType != SQL_VARCHAR)
+        return SetSQL(parameter, *text);
+    Set(*text);
+    return kOk;
+}
+
+bool Writer::SetNumberFromText(const Parameter& parameter, std::string_view text) {
+    const short sqlType = parameter.SqlType();
+    if (sqlType == SQL_FLOAT || sqlType == SQL_DOUBLE) {
+        double value = 0;
+        return IsValidDouble(text) && ReadDouble(text, value).ec == std::errc() &&
+               SetDouble(parameter, value);
+    }
+    if (sqlType == SQL_NUMERIC || sqlType == SQL_REAL) {
+        const short scale = parameter.decimalDigits >= 0
+                                ? std::min(parameter.decimalDigits, parameter.describedScale)
+                                : parameter.describedScale;
+        const auto value = ExtractDecimalFromString(text, scale);
+        return value && SetDecimal(parameter, value->mantissa, -value->scale);
+    }
+    const auto value = ExtractIntFromString(text, parameter.decimalDigits);
+    if (!value) return false;
+    return sqlType == SQL_BIGINT ? SetBigint(parameter, *value) : SetInteger(parameter, *value, sqlType);
+}
+
+}  // namespace Vantorell
