@@ -1,0 +1,274 @@
+// Where a connection's settings come from: the environment, the connection string and the data source.
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cwchar>
+
+#include "engine/Connection.h"
+#include "engine/Statement.h"
+#include "runtime/Convchar.h"
+#include "runtime/Init.h"
+#include "runtime/LogFile.h"
+#include "runtime/Profile.h"
+#include "runtime/Text.h"
+
+namespace Vantorell {
+namespace {
+
+using Value = std::wstring_view;
+
+constexpr std::size_t kMaxLogPathBytes = 200;
+constexpr std::size_t kMaxPrefetchDigits = 9;
+constexpr std::uint16_t kHighestDialect = 2;
+
+// A data source's value that does not fit its size, terminator included, reads as empty.
+constexpr int kDigitSize = 2;
+constexpr int kSwitchSize = 5;
+constexpr int kNumberSize = 10;
+
+int Number(Value text) {
+    return static_cast<int>(std::wcstol(std::wstring(text).c_str(), nullptr, 10));
+}
+
+bool IsOn(Value value) {
+    return value.starts_with(L'1');
+}
+
+std::uint16_t OneOrTwoElseZero(Value value) {
+    return value.starts_with(L'1') ? 1 : value.starts_with(L'2') ? 2 : 0;
+}
+
+// ---- The connection string.
+
+template <std::wstring ConnectionSettings::*field>
+void StoreText(Connection& connection, Value value) {
+    connection.settings.*field = value;
+}
+
+// Of two keys that exclude each other, the first one holds.
+template <std::wstring ConnectionSettings::*field, std::wstring ConnectionSettings::*rival>
+void StoreTextUnless(Connection& connection, Value value) {
+    if ((connection.settings.*rival).empty()) connection.settings.*field = value;
+}
+
+void StoreStaticCursors(Connection& connection, Value value) {
+    connection.settings.staticCursors = IsOn(value);
+}
+
+// Under either of its names, the key switches the time-out off.
+void StoreQueryTimeout(Connection& connection, Value value) {
+    connection.settings.queryTimeoutEnabled = !IsOn(value);
+}
+
+void StoreUnicodeSqlTypes(Connection& connection, Value value) {
+    if constexpr (kUnicodeBuild) connection.settings.unicodeSqlTypes = IsOn(value);
+}
+
+void StoreAuthMethod(Connection& connection, Value value) {
+    connection.settings.authMethodGiven = true;
+    connection.settings.authMethod = OneOrTwoElseZero(value);
+}
+
+void StoreSecurityLevel(Connection& connection, Value value) {
+    connection.settings.securityLevel = value.starts_with(L"10")  ? kTlsSecurityLevel
+                                        : value.starts_with(L'1') ? 1
+                                        : value.starts_with(L'3') ? 3
+                                                                  : kDefaultKerberosLevel;
+}
+
+void StoreStreamPrefetch(Connection& connection, Value value) {
+    connection.setStreamPrefetchSize(Number(value.substr(0, kMaxPrefetchDigits)), false);
+}
+
+void StoreSqlDialect(Connection& connection, Value value) {
+    connection.sqlDialect = OneOrTwoElseZero(value);
+}
+
+// Tracing goes on even if the file cannot be made, since a LOGFILE key may yet name one that can.
+void SwitchTrace(Connection& /*connection*/, Value value) {
+    if (value.starts_with(L'0')) SetDebugFlag(0);
+    if (!IsOn(value) || Tracing()) return;
+    CreateLogFile();
+    SetDebugFlag(1);
+}
+
+void NameTraceFile(Connection& /*connection*/, Value value) {
+    if (value.empty()) return;
+    if (AssignLogFile(ToLocale(value, kMaxLogPathBytes).c_str()) || !Tracing()) CreateLogFile();
+}
+
+struct ConnectionKey {
+    std::wstring_view name;
+    void (*store)(Connection&, Value);
+};
+
+constexpr ConnectionKey kConnectionKeys[] = {
+    {L"DSN", StoreTextUnless<&ConnectionSettings::dsn, &ConnectionSettings::driverName>},
+    {L"DRIVER", StoreTextUnless<&ConnectionSettings::driverName, &ConnectionSettings::dsn>},
+    {L"UID", StoreText<&ConnectionSettings::uid>},
+    {L"PWD", StoreText<&ConnectionSettings::pwd>},
+    {L"DATABASE", StoreText<&ConnectionSettings::namespaceName>},
+    {L"SERVER", StoreText<&ConnectionSettings::host>},
+    {L"HOST", StoreText<&ConnectionSettings::host>},
+    {L"PORT", StoreText<&ConnectionSettings::port>},
+    {L"LOG", SwitchTrace},
+    {L"LOGFILE", NameTraceFile},
+    {L"STATIC CURSORS", StoreStaticCursors},
+    {L"SECURITY LEVEL", StoreSecurityLevel},
+    {L"STREAMPREFETCH", StoreStreamPrefetch},
+    {L"QUERY TIMEOUT", StoreQueryTimeout},
+    {L"DISABLE QUERY TIMEOUT", StoreQueryTimeout},
+    {L"UNICODE SQLTYPES", StoreUnicodeSqlTypes},
+    {L"UNICODESQLTYPES", StoreUnicodeSqlTypes},
+    {L"AUTHENTICATION METHOD", StoreAuthMethod},
+    {L"SERVICE PRINCIPAL NAME", StoreText<&ConnectionSettings::servicePrincipal>},
+    {L"SSL SERVER NAME", StoreText<&ConnectionSettings::servicePrincipal>},
+    {L"SQLDIALECT", StoreSqlDialect},
+};
+
+// Not the locale's upper case, in which "uid" may not be "UID".
+wchar_t AsciiUpper(wchar_t character) {
+    return character >= L'a' && character <= L'z' ? character - L'a' + L'A' : character;
+}
+
+// An element without "=" is both the key and the value.
+void StoreElement(Connection& connection, std::wstring_view element) {
+    const std::size_t equals = element.find(L'=');
+    const std::wstring_view name = element.substr(0, equals);
+    const Value value = equals == element.npos ? element : element.substr(equals + 1);
+    for (const ConnectionKey& key : kConnectionKeys) {
+        if (std::ranges::equal(name, key.name, {}, AsciiUpper)) return key.store(connection, value);
+    }
+}
+
+// ---- The data source.
+
+class DataSource {
+public:
+    explicit DataSource(const std::wstring& name) : name_(name) {}
+
+    std::wstring Read(const wchar_t* key, const wchar_t* otherwise = L"", int size = kProfileTextSize) const {
+        if (name_.empty()) return otherwise;  // the reader would answer with the list of sections
+        std::array<wchar_t, kProfileTextSize> value{};
+        SQLGetPrivateProfileStringW(name_.c_str(), key, otherwise, value.data(), size, CFGLOC);
+        return value.data();
+    }
+
+    void Complete(std::wstring& setting, const wchar_t* key) const {
+        if (setting.empty()) setting = Read(key);
+    }
+
+    // 0 when the key is missing or its value begins with a zero.
+    int ReadNumberOption(const wchar_t* key) const {
+        const std::wstring value = Read(key, L"0", kNumberSize);
+        return value.starts_with(L'0') ? 0 : Number(value);
+    }
+
+private:
+    const std::wstring& name_;
+};
+
+void StartTrace(const DataSource& source) {
+    SetDebugFlag(static_cast<unsigned short>(Number(source.Read(L"DEBUG", L"0"))));
+    if (Tracing() && !GetLogFile() && !CreateLogFile()) SetDebugFlag(0);
+}
+
+// The stored password goes only with the stored user name.
+void CompleteCredentials(ConnectionSettings& settings, const DataSource& source) {
+    const std::wstring storedUser = source.Read(L"UID");
+    if (settings.uid.empty()) settings.uid = storedUser;
+    if (settings.uid == storedUser) source.Complete(settings.pwd, L"Password");
+}
+
+void ApplyDataSourceOptions(Connection& connection) {
+    ConnectionSettings& settings = connection.settings;
+    const DataSource source(settings.dsn);
+
+    if (!settings.queryTimeoutEnabled)
+        StoreQueryTimeout(connection, source.Read(L"Query Timeout", L"1", kSwitchSize));
+    if (!settings.staticCursors)
+        StoreStaticCursors(connection, source.Read(L"Static Cursors", L"0", kSwitchSize));
+    if (!settings.driverOption) settings.driverOption = Number(source.Read(L"Option", L"0", kSwitchSize)) & 1;
+
+    if (const int size = source.ReadNumberOption(L"RecvBufferSize"); size > 0)
+        connection.Device().SetRecvBufferSize(size);
+    if (const int size = source.ReadNumberOption(L"SendBufferSize"); size > 0)
+        connection.Device().SetSendBufferSize(size);
+
+    if (connection.sqlDialect == 0) {
+        const auto dialect = static_cast<std::uint16_t>(source.ReadNumberOption(L"SQLDialect"));
+        if (dialect <= kHighestDialect) connection.sqlDialect = dialect;
+    }
+    StoreStreamPrefetch(connection, source.Read(L"StreamPrefetch", L"0", kNumberSize));
+
+    if constexpr (kUnicodeBuild) {
+        if (!settings.unicodeSqlTypes)
+            StoreUnicodeSqlTypes(connection, source.Read(L"Unicode SQLTypes", L"0", kSwitchSize));
+        if (!connection.unicodeFlag) settings.unicodeSqlTypes = false;
+    }
+}
+
+void ApplyDefaultOptions(Connection& connection) {
+    ConnectionSettings& settings = connection.settings;
+    settings.queryTimeoutEnabled = settings.queryTimeoutEnabled.value_or(true);
+    settings.staticCursors = settings.staticCursors.value_or(false);
+    if (NumberFromEnvironment("VEXAODBCOPTION") & 1) settings.driverOption = true;
+    if constexpr (kUnicodeBuild) settings.unicodeSqlTypes = settings.unicodeSqlTypes.value_or(false);
+    // A size from the connection string has not reached the server yet.
+    connection.setStreamPrefetchSize(static_cast<int>(connection.getStreamPrefetchSize()), false);
+}
+
+}  // namespace
+
+Connection::Connection(Environment* environment) : ownerEnvironment(environment) {
+    SetState(kAutocommit);
+    settings.SetLoginSeconds(NumberFromEnvironment("VEXAODBCDEFTIMEOUT"));
+    constexpr const char* kFeatureVariable = "VEXAODBCFEATUREOPTION";
+    if (std::getenv(kFeatureVariable)) WantFeatures(NumberFromEnvironment(kFeatureVariable));
+}
+
+void Connection::ParseDatasourceInfo(std::wstring_view text) {
+    settings.authMethodGiven = false;
+    // An empty element ends the string.
+    while (!text.empty() && text.front() != L';') {
+        const std::wstring_view element = text.substr(0, text.find(L';'));
+        text.remove_prefix(std::min(element.size() + 1, text.size()));
+        StoreElement(*this, element);
+    }
+}
+
+void Connection::ODBCINILookup() {
+    const DataSource source(settings.dsn);
+    source.Complete(settings.host, L"Host");
+    source.Complete(settings.port, L"Port");
+    source.Complete(settings.namespaceName, L"Namespace");
+    if (!settings.authMethodGiven) settings.authMethod = Number(source.Read(L"Authentication Method", L"0"));
+    if (!Tracing()) StartTrace(source);
+
+    if (settings.authMethod == kKerberosAuth) {
+        settings.securityLevel = Number(source.Read(L"Security Level", L"2"));
+        source.Complete(settings.servicePrincipal, L"Service Principal Name");
+        settings.uid.clear();
+        settings.pwd.clear();
+        return;
+    }
+    CompleteCredentials(settings, source);
+    if (settings.authMethod == kTlsAuth) {
+        source.Complete(settings.servicePrincipal, L"SSL Server Name");
+        settings.securityLevel = kTlsSecurityLevel;
+    }
+}
+
+void Connection::ChooseCodePage() {
+    const bool passThrough = IsOn(DataSource(settings.dsn).Read(L"PassThru", L"0", kDigitSize));
+    codePageTable = passThrough ? kNoCodePage : ServerDefTable(server.serverLocale);
+}
+
+void Connection::ApplyOptionsAfterLogon() {
+    if (settings.dsn.empty())
+        ApplyDefaultOptions(*this);
+    else
+        ApplyDataSourceOptions(*this);
+}
+
+}  // namespace Vantorell

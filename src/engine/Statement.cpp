@@ -1,0 +1,213 @@
+// A statement's life cycle, its options, and its side of every exchange with the server.
+#include "engine/Statement.h"
+
+#include <climits>
+#include <exception>
+
+namespace Vantorell {
+
+Statement::Statement(Connection* connection) : ownerConnection(connection) {
+    const auto lock = LockConnection("Statement");
+    currentReply = connection->TakeReplyBuffer();
+    readAhead_.spareReply = connection->TakeReplyBuffer();
+}
+
+Statement::~Statement() {
+    const auto lock = LockConnection("~Statement");
+    GiveUpCursor();
+    try {
+        ReadAheadCleanup();
+        ownerConnection->ReturnReplyBuffer(std::move(currentReply));
+        ownerConnection->ReturnReplyBuffer(std::move(readAhead_.spareReply));
+    } catch (const std::exception&) {
+        // Out of memory. A reception that was cut short has closed the link, and the pool can do without.
+    }
+}
+
+// ---- Exchanges. These expect connMutex to be held.
+
+bool Statement::CheckConnected() {
+    if (ownerConnection->Is(kConnected)) return true;
+    const ErrorState& failure = ownerConnection->LinkFailure();
+    errorCode = failure.errorCode;
+    errorText = failure.errorText;
+    VEXA_TRACE(kTraceError, "ConnectionFailure", "Connection previously failed, Error: %d",
+               failure.errorCode);
+    return false;
+}
+
+Envelope Statement::EnvelopeFor(RequestCode code, ServerMessage* reply, const char* tag) {
+    return {code, ownerConnection->NextMessageId(), cursor_.serverCursor, reply, nullptr, tag};
+}
+
+short Statement::NoteStatus(short status) {
+    errorCode = status;
+    if (!ownerConnection->IsLinkOpen()) errorText = ownerConnection->LinkFailure().errorText;
+    return status;
+}
+
+// Sends a request that has no reply. Of these only CloseResult has a body.
+bool Statement::Notify(RequestCode code, const char* tag) {
+    const auto writeBody = [&](ClientMessage& request) {
+        if (code == Request::CloseResult) request.PutInteger(0);
+    };
+    const short failure = ownerConnection->Exchange(EnvelopeFor(code, nullptr, tag), writeBody);
+    return failure == kOk || NoteStatus(failure) == kOk;
+}
+
+SQLRETURN Statement::ServerFailure(const char* tag) {
+    VEXA_TRACE(kTraceError, tag, "Server returned error %d", errorCode);
+    return SQL_ERROR;
+}
+
+// ---- The server's cursor. These expect connMutex to be held.
+
+void Statement::TakeCursor(std::uint32_t cursor) {
+    ownerConnection->HoldCursor(cursor);
+    GiveUpCursor();
+    cursor_.serverCursor = cursor;
+    cursor_.held = true;
+    cursor_.link = ownerConnection->linkCount;
+}
+
+void Statement::GiveUpCursor() {
+    ownerConnection->MarkAsNotBeingExecuted(cursor_.serverCursor, this);
+    if (std::exchange(cursor_.held, false)) ownerConnection->ReleaseCursor(cursor_.serverCursor);
+}
+
+// The cursor of an earlier link ended with it, and the number may by now stand for another statement's rows.
+bool Statement::MayCloseCursor() const {
+    const Connection& connection = *ownerConnection;
+    if (rows_.link != connection.linkCount) return false;
+    return cursor_.held ? !connection.IsOpenForAnother(cursor_.serverCursor, this)
+                        : !connection.IsCursorHeld(cursor_.serverCursor);
+}
+
+// Leaves nothing of the last execution, so that none of its rows can pass for those of the next.
+void Statement::ForgetResult() {
+    ReadAheadCleanup();
+    rows_ = {};
+    rows_.link = ownerConnection->linkCount;
+    result.rowsProcessed = 0;
+    result.currentColumn = 0;
+    lastGetDataColumn = 0;
+    pieces_.End();
+    stateFlags &= kPrepared;
+}
+
+// ---- Life cycle.
+
+// Makes ready for a new text.
+void Statement::CleanUp() {
+    const auto lock = LockConnection("CleanUp");
+    GiveUpCursor();
+    if (cursor_.serverCursor != 0 && IsStatic()) ownerConnection->reusableCursor = cursor_.serverCursor;
+    ForgetResult();
+    KeepBoundParameters();
+    query = {.sqlText{}, .paramInfo{}, .executeCount = query.executeCount};
+    result = {};
+    fast_ = {};
+    putData_ = {};
+    streamId = kNoStream;
+    errorCode = kOk;
+}
+
+SQLRETURN Statement::Close() {
+    const auto lock = LockConnection("Close");
+    errorCode = kOk;
+    bool closed = true;
+    if (Is(kExecuted)) {
+        ownerConnection->MarkAsNotBeingExecuted(cursor_.serverCursor, this);
+        const bool rowsPending =
+            query.stmtType == STMT_TYPE::Select && !rows_.lastBlockReceived && !Is(kEndOfData);
+        const bool cursorOpen = IsStatic() || rowsPending;
+        if ((cursorOpen || streamId != kNoStream) && MayCloseCursor())
+            closed =
+                CheckConnected() && Notify(cursorOpen ? Request::CloseCursor : Request::CloseResult, "Close");
+    }
+    if (Is(kAwaitingData)) ReleaseSuppliedValues();
+    streamId = kNoStream;
+    ForgetResult();
+    return closed ? SQL_SUCCESS : SQL_ERROR;
+}
+
+SQLRETURN Statement::Drop() {
+    const auto lock = LockConnection("Drop");
+    Connection& connection = *ownerConnection;
+    const std::uint32_t cursor = cursor_.serverCursor;
+    errorCode = kOk;
+    GiveUpCursor();
+
+    // A query stays on the server while the cache remembers it or another statement uses its number.
+    const bool unwanted = cursor_.forceDrop || (IsPrepared() && connection.NoOwner(cursor));
+    bool dropped = true;
+    if (unwanted && connection.Is(kConnected) && !connection.IsCursorHeld(cursor)) {
+        dropped = Notify(Request::FreeCursor, "Drop");
+        connection.RemoveCachedQuery(cursor);
+        if (cursor != 0) connection.reusableCursor = cursor;
+    }
+
+    ForgetResult();
+    stateFlags = 0;
+    query = {};
+    result = {};
+    fast_ = {};
+    putData_ = {};
+    streamId = kNoStream;
+    parameterList.clear();
+    columnList.clear();
+    boundColumnCount = 0;
+    return dropped ? SQL_SUCCESS : SQL_ERROR;
+}
+
+void Statement::ForceDropMessage(bool force) {
+    const auto lock = LockConnection("ForceDropMessage");
+    cursor_.forceDrop = force;
+    ownerConnection->CheckReadAhead();
+}
+
+// ---- Options.
+
+SQLRETURN Statement::SetODBCStmtOption(SQLUSMALLINT option, SQLULEN value) {
+    const auto lock = LockConnection("SetStmtOption");
+    const ErrorNumber code = ApplyOption(option, value);
+    if (code == kOk) return SQL_SUCCESS;
+    return code == kOptionValueChanged ? Warn(code) : Fail(code);
+}
+
+ErrorNumber Statement::ApplyOption(SQLUSMALLINT option, SQLULEN value) {
+    const ConnectionSettings& settings = ownerConnection->settings;
+    switch (option) {
+        case SQL_QUERY_TIMEOUT:
+            if (settings.queryTimeoutEnabled.value_or(true))
+                options.queryTimeout = value != 0 ? value : INT_MAX;
+            return kOk;
+        case SQL_MAX_ROWS: options.maxRows = value; return kOk;
+        case SQL_NOSCAN: return kOk;
+        case SQL_BIND_TYPE: options.rowBindSize = static_cast<std::uint32_t>(value); return kOk;
+        case SQL_CURSOR_TYPE: {
+            const bool offered = settings.staticCursors.value_or(true);
+            const bool scrollable = value != SQL_CURSOR_FORWARD_ONLY && value <= SQL_CURSOR_STATIC;
+            options.cursorType = offered && scrollable ? SQL_CURSOR_STATIC : SQL_CURSOR_FORWARD_ONLY;
+            const bool replaced = offered ? scrollable && value != SQL_CURSOR_STATIC : value != 0;
+            return replaced ? kOptionValueChanged : kOk;
+        }
+        case SQL_CONCURRENCY:
+            options.readOnly = value == SQL_CONCUR_READ_ONLY;
+            return value == SQL_CONCUR_READ_ONLY || value == SQL_CONCUR_LOCK ? kOk : kOptionValueChanged;
+        case SQL_ROWSET_SIZE:
+            options.rowsetSizeGiven = true;
+            options.rowsetSize = static_cast<std::uint32_t>(value);
+            return kOk;
+        default: VEXA_TRACE(kTraceError, "SetStmtOption", "Option not supported"); return kNotCapable;
+    }
+}
+
+SQLRETURN Statement::ExecuteSetOption() {
+    if (query.stmtType == STMT_TYPE::BlobSupportOff) ownerConnection->longDataAsStreams = false;
+    if (query.stmtType == STMT_TYPE::BlobSupportOn) ownerConnection->longDataAsStreams = true;
+    SetState(kExecuted);
+    return SQL_SUCCESS;
+}
+
+}  // namespace Vantorell

@@ -1,0 +1,184 @@
+// Executing a prepared statement, and reading what any execution came to.
+#include <algorithm>
+
+#include "engine/Statement.h"
+
+namespace Vantorell {
+namespace {
+
+constexpr const char* kTag = "Execute";
+
+// A row count below this one is the error number of a parameter set that failed.
+constexpr long long kUnknownRowCount = -1;
+
+}  // namespace
+
+SQLRETURN Statement::Execute() {
+    const auto lock = LockConnection(kTag);
+    const SQLRETURN outcome = ExecutePrepared(true);
+    if (HasSuppliedValues()) ReleaseSuppliedValues();
+    SetState(kAwaitingData, outcome == SQL_NEED_DATA);
+    return outcome;
+}
+
+// `mayPrepareAgain` is false for a query that has just been prepared again, or there would be no end to it.
+SQLRETURN Statement::ExecutePrepared(bool mayPrepareAgain) {
+    ForgetResult();
+    if (!CheckConnected()) return SQL_ERROR;
+    if (query.stmtType == STMT_TYPE::None) return Fail(kFunctionSequenceError);
+    RestoreTemporalTypes();
+
+    const bool local = IsLocalOption(query.stmtType);
+    if (local || (mayPrepareAgain && MustPrepareAgain())) {
+        ownerConnection->NextMessageId();  // every execution uses one up
+        return local ? ExecuteSetOption() : FourOFour();
+    }
+
+    const RequestCode code = ExecuteRequest();
+    const std::optional<short> status =
+        SendExecution(code, kTag, [&](ClientMessage& request) { return WriteExecuteBody(code, request); });
+    if (!status || *status == ReplyStatus::Timeout) return SQL_ERROR;
+    if (*status == ReplyStatus::QueryNotCached && mayPrepareAgain) {
+        ForgetDescribedTypes();
+        return HasSuppliedValues() ? PrepareAndAskAgain() : FourOFour();
+    }
+
+    NoteBlock(*status);
+    if (!Succeeded(*status)) return ReadFailedExecution();
+    if (IsCall(query.stmtType)) return ReadCallReply();
+    if (query.hasResultSet)
+        OpenResult();
+    else
+        SetRowsProcessed();
+    return FinishExecution(kTag);
+}
+
+// Whether the cursor number no longer stands for this statement's query, or is busy with another's rows.
+bool Statement::MustPrepareAgain() const {
+    const Connection& connection = *ownerConnection;
+    if (!cursor_.held || cursor_.link != connection.linkCount) return true;
+    if (connection.IsOpenForAnother(cursor_.serverCursor, this)) return true;
+    const bool cacheable = IsCall(query.stmtType) || !(IsPassedUnchanged(query.stmtType) || query.inDialect);
+    return cacheable && !IsStatic() && connection.NoOwner(cursor_.serverCursor);
+}
+
+RequestCode Statement::ExecuteRequest() const {
+    if (IsCall(query.stmtType)) {
+        if (query.furtherResultSet) return Request::ExecuteCallWithResults;
+        return query.hasResultSet ? Request::ExecuteQueryCall : Request::ExecuteUpdateCall;
+    }
+    if (!query.hasResultSet) return Request::ExecuteUpdate;
+    return IsStatic() ? Request::ExecuteStaticQuery : Request::ExecuteQuery;
+}
+
+ErrorNumber Statement::WriteExecuteBody(RequestCode code, ClientMessage& request) {
+    if (code == Request::ExecuteUpdate)
+        return IsFastInsertStatement() ? WriteFastInsertParameters(request) : PutUpdateParameters(request);
+    if (!IsCall(query.stmtType)) return PutQueryParameters(request);
+
+    const bool withResults = code != Request::ExecuteUpdateCall;
+    request.PutInteger(withResults && IsStatic());
+    request.PutInteger(withResults ? static_cast<int>(options.queryTimeout) : 0);
+    if (code != Request::ExecuteCallWithResults) request.PutInteger(static_cast<int>(options.maxRows));
+    return StoredProcedureWriteParameters(request);
+}
+
+void Statement::PutLimits(ClientMessage& request) const {
+    request.PutInteger(static_cast<int>(options.queryTimeout));
+    request.PutInteger(static_cast<int>(options.maxRows));
+}
+
+ErrorNumber Statement::PutQueryParameters(ClientMessage& request) {
+    const ErrorNumber failure = WriteParameters(request);
+    PutLimits(request);
+    return failure;
+}
+
+ErrorNumber Statement::PutUpdateParameters(ClientMessage& request) {
+    request.PutRaw(kEmptyItem);
+    request.PutInteger(0);
+    return WriteParameters(request);
+}
+
+// An error status comes with row counts when only some of the parameter sets failed.
+SQLRETURN Statement::ReadFailedExecution() {
+    if (currentReply->AtEnd() || query.hasResultSet) return ServerFailure(kTag);
+    if (IsCall(query.stmtType)) {
+        const auto status = errorCode;
+        GetOutputParameters(kTag);
+        errorCode = status;
+    }
+    SetRowsProcessed();
+    return PartialSuccess(kTag);
+}
+
+SQLRETURN Statement::PartialSuccess(const char* tag) {
+    const bool onlySet = paramBinding.paramsetSize == 1 && !IsCall(query.stmtType);
+    return sent_.paramRowFailed && !onlySet ? FinishExecution(tag) : ServerFailure(tag);
+}
+
+// Marks the statement executed and reports the gravest of its warnings. `outputs` is what reading the output
+// parameters came to.
+SQLRETURN Statement::FinishExecution(const char* tag, SQLRETURN outputs) {
+    SetState(kPrepared | kExecuted);
+    const bool refused = std::find(sent_.refused.begin(), sent_.refused.end(), true) != sent_.refused.end();
+    if (refused && !sent_.paramRowFailed) errorCode = kValidationFailed;
+    if (refused || sent_.paramRowFailed) {
+        VEXA_TRACE(kTraceError, tag, "Server returned success_with_info and error %d",
+                   refused ? kConstraintViolation : errorCode);
+        return Warn(Succeeded(errorCode) ? kErrorInRow : errorCode);
+    }
+    if (outputs != SQL_SUCCESS || !Succeeded(errorCode)) return SQL_SUCCESS_WITH_INFO;
+    return sent_.valueCut ? Warn(kTruncated) : SQL_SUCCESS;
+}
+
+// Reads the row count of each parameter set.
+void Statement::SetRowsProcessed() {
+    const std::size_t sets = paramBinding.paramsetSize;
+    if (sets > 1 && IsFastInsertStatement()) return ReadRefusedRows();
+
+    SQLULEN total = 0;  // unsigned, so that no count can overflow it
+    for (std::size_t set = 0; set < sets; ++set) {
+        const bool missing = currentReply->AtEnd();
+        const long long count = currentReply->ReadLong();
+        const bool failed = missing || count < kUnknownRowCount;
+        if (failed)
+            sent_.paramRowFailed = true;
+        else
+            total += static_cast<SQLULEN>(count);
+        if (paramBinding.paramStatusPtr)
+            paramBinding.paramStatusPtr[set] = failed ? SQL_PARAM_ERROR : SQL_PARAM_SUCCESS;
+    }
+    result.rowsProcessed = static_cast<SQLLEN>(total);
+}
+
+// A fast insert is answered with the count of rows that failed, the reason, and their numbers.
+void Statement::ReadRefusedRows() {
+    ServerMessage& reply = *currentReply;
+    const auto sentRows = static_cast<long long>(sent_.fastInsertRows);
+    const long long failed = reply.ReadLong();
+    result.rowsProcessed = sentRows - std::clamp(failed, 0LL, sentRows);
+    sent_.paramRowFailed = failed != 0;
+    if (failed == 0 || reply.AtEnd()) return;
+    errorCode = static_cast<std::uint16_t>(reply.ReadLong());
+    reply.Next();
+    if (!paramBinding.paramStatusPtr) return;
+
+    // The server counts the rows that it got, without those that were left out here.
+    std::vector<std::size_t> setOfRow;
+    for (std::size_t set = 0; set < paramBinding.paramsetSize; ++set)
+        if (set >= sent_.refused.size() || !sent_.refused[set]) setOfRow.push_back(set);
+    while (!reply.AtEnd()) {
+        const auto row = static_cast<std::size_t>(reply.ReadLong()) - 1;
+        if (row >= setOfRow.size()) continue;
+        paramBinding.paramStatusPtr[setOfRow[row]] = SQL_PARAM_ERROR;
+        VEXA_TRACE(kTraceError, "Sattement", "Server reject value for row %d.",
+                   static_cast<int>(setOfRow[row]));
+    }
+}
+
+SQLLEN Statement::RowCount() const {
+    return result.rowsProcessed == 0 && query.hasResultSet ? kUnknownRowCount : result.rowsProcessed;
+}
+
+}  // namespace Vantorell

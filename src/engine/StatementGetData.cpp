@@ -1,0 +1,107 @@
+// Reading one column of the current row on request, text and bytes in as many pieces as it takes.
+#include <algorithm>
+
+#include "conv/DumpData.h"
+#include "engine/Statement.h"
+
+namespace Vantorell {
+namespace {
+
+constexpr const char* kTag = "GetData";
+
+SQLRETURN Finished(short cType, bool piecesRemain, unsigned column) {
+    if (piecesRemain && !IsVariableLength(cType)) {
+        VEXA_TRACE(
+            kTraceError, kTag,
+            "Piece-wise retrieval can only be used for SQL_C_CHAR, SQL_C_WCHAR or SQL_C_BINARY (col = %u)",
+            column);
+    } else {
+        VEXA_TRACE(kTraceError, kTag, "All data for this column already retreived (col = %u)", column);
+    }
+    return SQL_NO_DATA;
+}
+
+}  // namespace
+
+SQLRETURN Statement::GetData(SQLUSMALLINT column, short cType, void* buffer, SQLLEN bufferLength,
+                             SQLLEN* indicator) {
+    if (!rows_.onRow)
+        return Fail(kInvalidColumnNumber, "SQLGetData", "No Rows were fetched to perform SQLGetData with!");
+    const Column& record = columnList[column - 1];
+    if (cType == SQL_C_DEFAULT) cType = DefaultCType(record.SqlType());
+    const bool piecewise = IsVariableLength(cType);
+    if (piecewise ? bufferLength < 0 : !buffer) return Fail(kInvalidLength);
+    const Buffer target{cType, buffer, buffer ? bufferLength : 0};
+
+    bool continued = column == lastGetDataColumn;
+    if (continued && !(pieces_.Active() && piecewise)) return Finished(cType, pieces_.Active(), column);
+    if (continued && cType != pieces_.CType()) {
+        // What is left has already been converted, so the type can change only before the first byte.
+        if (pieces_.AnyDelivered()) return Fail(kRestrictedConversion);
+        continued = false;
+    }
+    result.currentColumn = column;
+
+    long length = 0;
+    const ErrorNumber code =
+        continued ? RetrieveStream(target, length) : ReadFirstPiece(column, target, length);
+    // After a failure in a stream or in the middle of a value, "no more data" would pass what has come so
+    // far, even nothing, off as all of it.
+    const bool interrupted = code != kOk && code != kTruncated && (continued || IsStream(record));
+    lastGetDataColumn = interrupted ? 0 : column;
+    if (code != kOk && code != kTruncated) return Fail(code > 0 ? code : kInvalidLength);
+
+    if (indicator) Store<SQLLEN>(indicator, length);
+    if (Tracing() && length != SQL_NULL_DATA && (!piecewise || target.length > 0)) [[unlikely]]
+        dump_data(buffer, cType, record.descriptorName.c_str(), record.bufferLength, record.SqlType(),
+                  target.length);
+    if (code == kOk) return SQL_SUCCESS;
+    return Warn(piecewise ? kTruncated : kFractionTruncated);
+}
+
+ErrorNumber Statement::ReadFirstPiece(std::size_t number, const Buffer& target, long& length) {
+    const Column& column = columnList[number - 1];
+    const bool piecewise = IsVariableLength(target.cType);
+    if (pieces_.Active()) pieces_.End();
+    SeekColumn(number);
+    if (IsStream(column) && !EnterPrefetchedValue()) return OpenStream(column, target, length);
+
+    ServerMessage& reply = *currentReply;
+    ErrorNumber code = reply.GetDescriptorValue(target.cType, target.data, column, target.length, length);
+    if (code != kTruncated || !piecewise) return code;
+
+    // The value does not fit, so it is converted once as a whole and handed out from there.
+    const long size = length + static_cast<long>(sizeof(wchar_t));
+    char* whole = pieces_.BeginValue(target.cType, IsBinaryType(column.SqlType()), length);
+    code = reply.GetDescriptorValue(target.cType, whole, column, size, length);
+    if (code != kOk) {
+        pieces_.End();
+        return code == kTruncated ? kOutOfRange : code;
+    }
+    pieces_.EndValue(length);
+    return pieces_.Deliver(target.data, target.length, length);
+}
+
+// Delivers the beginning of the stream whose id is the current item.
+ErrorNumber Statement::OpenStream(const Column& column, const Buffer& target, long& length) {
+    currentReply->GetString(streamId);
+    if (streamId.empty()) {
+        length = SQL_NULL_DATA;
+        return kOk;
+    }
+    if (!CheckStreamCType(target.cType, "RetrieveStream")) return kGeneralError;
+    pieces_.BeginStream(target.cType, column.SqlType() == SQL_LONGVARBINARY);
+    return RetrieveStream(target, length);
+}
+
+// A bound buffer gets the first piece only.
+ErrorNumber Statement::ReadBoundStream(const Column& column, const Buffer& target, long& length) {
+    if (EnterPrefetchedValue())
+        return currentReply->GetDescriptorValue(target.cType, target.data, column, target.length, length);
+
+    const ErrorNumber code = OpenStream(column, target, length);
+    if (code == kTruncated) pieces_.Abandon(target.data, target.length);
+    return code;
+}
+
+}  // namespace Vantorell

@@ -1,0 +1,280 @@
+// Writing parameter values into a request: ordinary sets, the arguments of a call, the rows of a fast insert.
+#include <algorithm>
+#include <climits>
+
+#include "engine/Statement.h"
+
+namespace Vantorell {
+namespace {
+
+// How much of a request is kept in memory while it is not yet sure that all its values convert.
+constexpr std::size_t kHeldRequestSize = 1 << 20;
+
+// From this length on a long value goes as a stream even in a direct execution.
+constexpr int kShortestDirectStream = 8093;
+
+constexpr bool AsksForDataAtExecution(SQLLEN indicator) {
+    return indicator == SQL_DATA_AT_EXEC || indicator <= SQL_LEN_DATA_AT_EXEC_OFFSET;
+}
+
+// Writes `count` parameter sets. A block that has left cannot be taken back, so none leaves before every set
+// has been converted: by then the request is known to be whole, its streams have gone, and `beforeSending`
+// may fill in its head. Sets that do not fit in memory meanwhile are converted a second time as they are
+// sent.
+template <class WriteSet, class BeforeSending>
+ErrorNumber WriteSets(ClientMessage& request, std::size_t count, WriteSet writeSet,
+                      BeforeSending beforeSending) {
+    ByteBuffer& buffer = request.Buffer();
+    std::size_t held = 0;
+    for (std::size_t set = 0; set < count; ++set) {
+        const std::size_t start = buffer.size();
+        if (const ErrorNumber failure = writeSet(set)) return failure;
+        if (start <= kHeldRequestSize)
+            ++held;
+        else
+            buffer.Truncate(start);
+    }
+    beforeSending();
+    for (std::size_t set = held; set < count; ++set) {
+        if (buffer.size() > kHeaderSize + kMaxBlockPayload) {
+            if (const ErrorNumber failure = request.SendChunk()) return failure;
+        }
+        if (const ErrorNumber failure = writeSet(set)) return failure;
+    }
+    return kOk;
+}
+
+}  // namespace
+
+SQLRETURN Statement::ValidateParameters() {
+    constexpr const char* kTag = "ValidateParameters";
+    if (parameterList.size() < query.markerCount)
+        return Fail(kWrongParameterCount, kTag, "Wrong number of parameters");
+    if (Is(kAwaitingData)) ReleaseSuppliedValues();
+
+    bool needsData = false;
+    for (std::size_t i = 0; i < parameterList.size(); ++i) {
+        Parameter& parameter = parameterList[i];
+        parameter.bindFlags &= ~kDataNeeded;
+        if (i >= query.markerCount || parameter.paramOrigin != ParamOrigin::Marker) continue;
+        if (!parameter.Has(kBound)) {
+            if (!query.namedParameters) return Fail(kWrongParameterCount, kTag, "Not all parameters bound");
+            // A call sends the default for an argument while it is unbound, and its value once it is bound.
+            if (!IsCall(query.stmtType)) parameter.paramOrigin = ParamOrigin::Default;
+        } else if (parameter.Has(kInput) && parameter.indicatorPtr &&
+                   AsksForDataAtExecution(Load<SQLLEN>(Offset(parameter.indicatorPtr, ParameterOffset())))) {
+            parameter.bindFlags |= kDataNeeded;
+            needsData = true;
+        }
+    }
+    if (needsData && SetCount() > 1) return Fail(kNotCapable, kTag, "Data at execution in a parameter array");
+    SetState(kAwaitingData, needsData);
+    return needsData ? SQL_NEED_DATA : SQL_SUCCESS;
+}
+
+std::size_t Statement::SetCount() const {
+    return query.stmtType == STMT_TYPE::Select ? 1 : paramBinding.paramsetSize;
+}
+
+void Statement::SetParameterStatus(SQLUSMALLINT status) const {
+    if (paramBinding.paramStatusPtr)
+        std::fill_n(paramBinding.paramStatusPtr, paramBinding.paramsetSize, status);
+}
+
+void Statement::CountSets(std::size_t count) {
+    sent_.fastInsertRows = count;
+    if (paramBinding.paramsProcessedPtr) *paramBinding.paramsProcessedPtr = count;
+}
+
+ErrorNumber Statement::LocateValue(const Parameter& parameter, std::size_t set, SetValue& value) const {
+    if (parameter.putDataLength) {
+        value = {parameter.putDataBuffer.data(), static_cast<int>(*parameter.putDataLength)};
+        return kOk;
+    }
+
+    const SQLULEN rowSize = paramBinding.paramBindType;
+    const SQLULEN offset = ParameterOffset();
+    const SQLULEN dataStride = rowSize != 0 ? rowSize : std::max<SQLLEN>(parameter.bufferLength, 0);
+    const SQLULEN indicatorStride = rowSize != 0 ? rowSize : sizeof(SQLLEN);
+    const SQLLEN indicator =
+        parameter.indicatorPtr ? Load<SQLLEN>(Offset(parameter.indicatorPtr, offset + set * indicatorStride))
+                               : SQL_NTS;
+    if (AsksForDataAtExecution(indicator)) return kNotCapable;  // the pointer is a token, not a value
+    if (indicator > INT_MAX && IsVariableLength(parameter.cType)) return kInvalidLength;
+
+    value = {Offset(parameter.dataPtr, offset + set * dataStride),
+             static_cast<int>(std::min<SQLLEN>(indicator, INT_MAX))};
+    if (parameter.dataPtr || offset != 0) return kOk;
+    // Without a buffer only a value that has no bytes can be meant.
+    value.data = "";
+    const bool empty = indicator == 0 && IsVariableLength(parameter.cType);
+    const bool absent =
+        indicator == SQL_NULL_DATA || (indicator == SQL_DEFAULT_PARAM && IsCall(query.stmtType));
+    return empty || absent ? kOk : kGeneralError;
+}
+
+// ---- Parameter sets.
+
+ErrorNumber Statement::WriteParameters(ClientMessage& request) {
+    const std::size_t sets = query.markerCount == 0 ? 1 : SetCount();
+    request.PutInteger(static_cast<long long>(sets));
+    request.PutInteger(static_cast<long long>(query.markerCount));
+    if (query.markerCount == 0) return kOk;
+    SetParameterStatus(SQL_PARAM_SUCCESS);
+    return WriteSets(
+        request, sets, [&](std::size_t set) { return WriteSet(request, set, 0); }, [] {});
+}
+
+ErrorNumber Statement::StoredProcedureWriteParameters(ClientMessage& request) {
+    const std::size_t first = query.stmtType == STMT_TYPE::CallWithReturnValue ? 1 : 0;
+    if (query.markerCount <= first) {
+        request.PutInteger(1);
+        request.PutInteger(0);
+        return kOk;
+    }
+    const auto arguments = static_cast<long long>(query.markerCount - first);
+    const bool countedOnce = ownerConnection->protocolVersion >= ProtocolWith::SingleArgumentCount;
+    request.PutInteger(paramBinding.paramsetSize);
+    if (countedOnce) request.PutInteger(arguments);
+    const auto writeSet = [&](std::size_t set) {
+        if (!countedOnce) request.PutInteger(arguments);
+        return WriteSet(request, set, first);
+    };
+    return WriteSets(request, paramBinding.paramsetSize, writeSet, [] {});
+}
+
+ErrorNumber Statement::WriteSet(ClientMessage& request, std::size_t set, std::size_t first) {
+    const bool call = IsCall(query.stmtType);
+    const std::size_t end = std::min(parameterList.size(), query.markerCount);
+    for (std::size_t i = first; i < end; ++i) {
+        const Parameter& parameter = parameterList[i];
+        const ErrorNumber code =
+            call ? WriteArgument(request, parameter, set) : WriteValue(request, parameter, set);
+        if (code == kOk) continue;
+        if (code == kTruncated) {
+            sent_.valueCut = true;
+            continue;
+        }
+        VEXA_TRACE(kTraceError, call ? "StoredProcedureWriteParameters" : "WriteParameters",
+                   "Conversion error SQLType = %d CType = %d ParamSet = %d %s = %d ReturnCode = %d",
+                   parameter.SqlType(), parameter.cType, static_cast<int>(set + 1),
+                   call ? "ParameterNumber" : "qParNumber", static_cast<int>(i + 1), code);
+        return code;
+    }
+    CountSets(set + 1);
+    return kOk;
+}
+
+ErrorNumber Statement::WriteValue(ClientMessage& request, const Parameter& parameter, std::size_t set) {
+    if (parameter.paramOrigin == ParamOrigin::Marker) {
+        if (!parameter.Has(kInput)) return kOk;
+        SetValue value;
+        if (const ErrorNumber failure = LocateValue(parameter, set, value)) return failure;
+        if (IsStream(parameter) && (value.lengthOrIndicator >= kShortestDirectStream || IsPrepared()))
+            return WriteStreamParameter(request, parameter, set, value, parameter.cType);
+        return request.PutParameter(value.data, parameter, value.lengthOrIndicator);
+    }
+    if (parameter.paramOrigin == ParamOrigin::Null) {
+        request.PutRaw(kEmptyItem);
+        return kOk;
+    }
+
+    const std::wstring& text = parameter.literalText;
+    if (IsStream(parameter) && parameter.SqlType() != SQL_LONGVARBINARY) {
+        const SetValue literal{text.data(), static_cast<int>(text.size() * sizeof(wchar_t))};
+        return WriteStreamParameter(request, parameter, set, literal, SQL_C_WCHAR);
+    }
+    return request.PutParameter(text, ownerConnection->WideTextConversion(), parameter.SqlType());
+}
+
+ErrorNumber Statement::WriteArgument(ClientMessage& request, const Parameter& parameter, std::size_t set) {
+    if (parameter.paramOrigin == ParamOrigin::Literal) {
+        request.PutText(parameter.literalText);
+        return kOk;
+    }
+    if (parameter.paramOrigin == ParamOrigin::Null) {
+        request.PutRaw(kEmptyItem);
+        return kOk;
+    }
+    if (parameter.paramOrigin == ParamOrigin::Marker && parameter.Has(kInput)) {
+        SetValue value;
+        if (const ErrorNumber failure = LocateValue(parameter, set, value)) return failure;
+        if (value.lengthOrIndicator != SQL_DEFAULT_PARAM) {
+            if (IsStream(parameter))
+                return WriteStreamParameter(request, parameter, set, value, parameter.cType);
+            return request.PutParameter(value.data, parameter, value.lengthOrIndicator);
+        }
+    }
+    request.PutRaw(kUndefinedItem);  // the procedure uses the argument's default
+    return kOk;
+}
+
+// ---- Fast insert.
+
+// A row that fails validation is left out, unless it is the only one.
+ErrorNumber Statement::WriteFastInsertParameters(ClientMessage& request) {
+    const std::size_t rows = SetCount();
+    SetParameterStatus(SQL_PARAM_SUCCESS);
+    ByteBuffer& buffer = request.Buffer();
+    const std::size_t rowCountAt = buffer.size();
+    buffer.Extend(sizeof(std::uint32_t));
+    request.PutRaw(kEmptyItem);
+    request.PutInteger(0);
+    request.PutInteger(static_cast<long long>(fast_.rowTemplate.ItemsPerRow()));
+
+    Writer writer(*ownerConnection);
+    sent_.refused.assign(rows, false);
+    const auto writeRow = [&](std::size_t row) {
+        if (sent_.refused[row]) return kOk;
+        const std::size_t start = buffer.size();
+        const ErrorNumber failure = WriteFastRow(request, row, writer);
+        if (failure == kOk || rows == 1 || request.PartlySent()) return failure;
+        buffer.Truncate(start);
+        sent_.refused[row] = true;
+        if (paramBinding.paramStatusPtr) paramBinding.paramStatusPtr[row] = SQL_PARAM_ERROR;
+        return kOk;
+    };
+    return WriteSets(request, rows, writeRow, [&] {
+        CountSets(std::count(sent_.refused.begin(), sent_.refused.end(), false));
+        Store(buffer.data() + rowCountAt, static_cast<std::uint32_t>(sent_.fastInsertRows));
+    });
+}
+
+ErrorNumber Statement::WriteFastRow(ClientMessage& request, std::size_t row, Writer& writer) {
+    using Step = RowTemplate::Step;
+    writer.Clear();
+    for (const Step& step : fast_.rowTemplate.Steps()) {
+        switch (step.kind) {
+            case Step::Value:
+                if (const ErrorNumber failure = setOutputParam(step, row, writer)) return failure;
+                break;
+            case Step::Defaults: writer.Append(AsBytes(step.items)); break;
+            case Step::EndLeading:
+                request.PutRaw(writer.View());
+                writer.Clear();
+                break;
+            case Step::EndGroup:
+                request.PutBytes(AsText(writer.View()));
+                writer.Clear();
+                break;
+        }
+    }
+    return kOk;
+}
+
+ErrorNumber Statement::setOutputParam(const RowTemplate::Step& step, std::size_t row, Writer& writer) {
+    const Parameter& parameter = parameterList.at(step.parameter);
+    if (parameter.paramOrigin == ParamOrigin::Literal) return writer.SetSQL(parameter);
+    if (parameter.paramOrigin != ParamOrigin::Marker || !parameter.Has(kInput)) {
+        writer.SetNull();  // the slot must not stay empty, or the values after it would shift
+        return kOk;
+    }
+    SetValue value;
+    if (const ErrorNumber failure = LocateValue(parameter, row, value)) return failure;
+    if (IsStream(parameter) && parameter.putDataLength > 0)  // the stream's id, whatever the C type
+        return writer.SetParameter(DBparam(parameter.putDataBuffer, false));
+    return writer.SetSQL(value.data, value.lengthOrIndicator, parameter, static_cast<int>(row + 1),
+                         static_cast<int>(step.slot));
+}
+
+}  // namespace Vantorell

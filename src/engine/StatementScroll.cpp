@@ -1,0 +1,104 @@
+// Static cursors: the server keeps the whole result, and answers with the rowset that begins at a given row.
+#include <algorithm>
+#include <climits>
+
+#include "engine/Statement.h"
+
+namespace Vantorell {
+namespace {
+
+constexpr const char* kTag = "StaticCursorFetch";
+
+// Asks for the last rowset in place of a row number.
+constexpr SQLLEN kLastRowset = 0;
+
+// Keeps sums of row numbers and offsets from overflowing.
+SQLLEN Bounded(SQLLEN number) {
+    return std::clamp(number, LONG_MIN / 4, LONG_MAX / 4);
+}
+
+}  // namespace
+
+SQLRETURN Statement::StaticCursorFetch(SQLUSMALLINT orientation, SQLLEN offset, const Rowset& rowset,
+                                       SQLULEN& rowCount, SQLUSMALLINT* rowStatus) {
+    rows_.onRow = false;
+    SQLLEN row = 0;
+    SQLRETURN outcome = ChooseStaticRow(orientation, Bounded(offset), static_cast<SQLLEN>(rowset.size), row);
+    if (outcome != SQL_SUCCESS) return outcome;
+
+    SQLLEN position = 0;
+    SQLLEN count = 0;
+    if (RequestStaticRows(row, rowset.size, position, count) != SQL_SUCCESS) return SQL_ERROR;
+    if (static_cast<SQLULEN>(count) > rowset.size)
+        throw MalformedData("The server sent more rows than were asked for");
+    if (count == 0 && !rows_.lastBlockReceived)
+        throw MalformedData("The server sent no rows, and not their end");
+
+    rows_.staticCursorRow = position;
+    SetState(kEndOfData, count == 0);
+    currentReply->SaveCurrentRowPosition();
+    for (outcome = SQL_NO_DATA; rowCount < static_cast<SQLULEN>(count); ++rowCount) {
+        const SQLRETURN indexed = IndexNextRow();
+        if (indexed == SQL_NO_DATA) throw MalformedData("The server sent fewer rows than it announced");
+        if (indexed == SQL_ERROR) return indexed;
+        DeliverRow(rowset, rowCount, rowStatus, outcome);
+    }
+    return outcome;
+}
+
+// Turns an orientation into the number of the first row to ask for. SQL_NO_DATA when there is no such row.
+SQLRETURN Statement::ChooseStaticRow(SQLUSMALLINT orientation, SQLLEN offset, SQLLEN size, SQLLEN& row) {
+    const SQLLEN current = rows_.staticCursorRow;
+    const bool afterEnd = Is(kEndOfData);
+    switch (orientation) {
+        case SQL_FETCH_NEXT:
+            row = current == 0 ? 1 : current + size;
+            return afterEnd ? SQL_NO_DATA : SQL_SUCCESS;
+        case SQL_FETCH_FIRST: row = 1; return SQL_SUCCESS;
+        case SQL_FETCH_LAST: row = kLastRowset; return SQL_SUCCESS;
+        case SQL_FETCH_PRIOR:
+            if (current < 2) {
+                rows_.staticCursorRow = 0;
+                return SQL_NO_DATA;
+            }
+            row = current > size ? current - size + (afterEnd ? 1 : 0) : 1;
+            return SQL_SUCCESS;
+        case SQL_FETCH_RELATIVE:
+            if (current + offset < 1 || (afterEnd && offset >= 0)) return SQL_NO_DATA;
+            if (afterEnd) return ChooseAbsoluteRow(offset, row);
+            row = current + offset;
+            return SQL_SUCCESS;
+        case SQL_FETCH_ABSOLUTE: return ChooseAbsoluteRow(offset, row);
+        default: row = offset; return SQL_SUCCESS;
+    }
+}
+
+SQLRETURN Statement::ChooseAbsoluteRow(SQLLEN offset, SQLLEN& row) {
+    row = offset;
+    if (offset < 0) {
+        // A last rowset of no rows tells the number of the last row.
+        SQLLEN count = 0;
+        if (RequestStaticRows(kLastRowset, 0, rows_.staticCursorRow, count) != SQL_SUCCESS) return SQL_ERROR;
+        row = rows_.staticCursorRow + offset + 1;
+    }
+    return row < 1 ? SQL_NO_DATA : SQL_SUCCESS;
+}
+
+SQLRETURN Statement::RequestStaticRows(SQLLEN row, SQLULEN size, SQLLEN& position, SQLLEN& count) {
+    const auto lock = LockConnection(kTag);
+    if (!CheckConnected()) return SQL_ERROR;
+    ReadAheadCleanup();  // a block that was asked for on behalf of the rowset before
+    const short status =
+        Exchange(Request::FetchStatic, currentReply.get(), kTag, [&](ClientMessage& request) {
+            request.PutInteger(row);
+            request.PutInteger(static_cast<long long>(size));
+        });
+    if (!Succeeded(status)) return ServerFailure(kTag);
+    rows_.lastBlockReceived = status == ReplyStatus::NoMoreData;
+    rows_.failure = kOk;
+    position = Bounded(currentReply->ReadLong());
+    count = currentReply->ReadLong();
+    return SQL_SUCCESS;
+}
+
+}  // namespace Vantorell
