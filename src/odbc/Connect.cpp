@@ -1,0 +1,137 @@
+// Opening and closing a connection. The driver never prompts.
+#include <cwctype>
+#include <string>
+
+#include "odbc/TextFunctions.h"
+#include "runtime/Text.h"
+
+namespace Vantorell {
+namespace {
+
+constexpr std::wstring_view kDefaultPort = L"1972";
+constexpr std::wstring_view kPasswordKey = L"PWD=";
+constexpr std::wstring_view kPasswordMask = L"*";
+
+// Where the value at `start` ends. One in braces may hold a ';', and "}}" in it does not close it.
+std::size_t ValueEnd(std::wstring_view text, std::size_t start) {
+    std::size_t position = start;
+    if (text.substr(start).starts_with(L'{')) {
+        position = text.find(L'}', start);
+        while (position != text.npos && text.substr(position).starts_with(L"}}"))
+            position = text.find(L'}', position + 2);
+    }
+    return std::min(text.find(L';', position), text.size());
+}
+
+// A connection string as the trace may show it: in upper case and without any password.
+std::wstring Masked(std::wstring text) {
+    constexpr wchar_t kLastLatin1 = 0xFF;
+    for (wchar_t& character : text) {
+        // By hand for ASCII, so that no locale can keep a key from being recognised.
+        if (character >= L'a' && character <= L'z')
+            character -= L'a' - L'A';
+        else if (character > 0 && character <= kLastLatin1)
+            character = static_cast<wchar_t>(std::towupper(character));
+    }
+    for (std::size_t key = text.find(kPasswordKey); key != text.npos;
+         key = text.find(kPasswordKey, key + 1)) {
+        const std::size_t value = key + kPasswordKey.size();
+        text.replace(value, ValueEnd(text, value) - value, kPasswordMask);
+    }
+    return text;
+}
+
+std::wstring Credentials(const ConnectionSettings& settings, std::wstring_view password) {
+    const std::wstring login = (L";UID=" + settings.uid + L";PWD=").append(password);
+    switch (settings.authMethod) {
+        case kKerberosAuth:
+            return L";AUTHENTICATION METHOD=1;SECURITY LEVEL=" + std::to_wstring(settings.securityLevel) +
+                   L";SERVICE PRINCIPAL NAME=" + settings.servicePrincipal;
+        case kTlsAuth:
+            return L";AUTHENTICATION METHOD=2;SECURITY LEVEL=10;SSL SERVER NAME=" +
+                   settings.servicePrincipal + login;
+        default: return L";AUTHENTICATION METHOD=0" + login;
+    }
+}
+
+// The string that opens the same connection again.
+std::wstring CompletedString(const Connection& connection, const std::wstring& given,
+                             std::wstring_view password) {
+    const ConnectionSettings& settings = connection.settings;
+    std::wstring text = !settings.dsn.empty()          ? L"DSN=" + settings.dsn
+                        : !settings.driverName.empty() ? L"DRIVER=" + settings.driverName
+                                                       : given;
+    text += L";SERVER=" + settings.host + L";PORT=" + settings.port + L";DATABASE=" + settings.namespaceName;
+    text += Credentials(settings, password);
+    text += settings.staticCursors.value_or(false) ? L";STATIC CURSORS=1" : L";STATIC CURSORS=0";
+    // This key switches the time-out off.
+    text += settings.queryTimeoutEnabled.value_or(false) ? L";QUERY TIMEOUT=0" : L";QUERY TIMEOUT=1";
+    if constexpr (kUnicodeBuild)
+        text += settings.unicodeSqlTypes.value_or(false) ? L";UNICODE SQLTYPES=1" : L";UNICODE SQLTYPES=0";
+    if (const unsigned prefetch = connection.getStreamPrefetchSize())
+        text += L";STREAMPREFETCH=" + std::to_wstring(prefetch);
+    return text;
+}
+
+SQLRETURN ConnectWithString(Connection& connection, const std::wstring& text) {
+    ConnectionSettings& settings = connection.settings;
+    connection.ParseDatasourceInfo(text);
+    if (settings.driverName.empty() && !settings.dsn.empty()) connection.ODBCINILookup();
+    if (settings.port.empty()) settings.port = kDefaultPort;
+    return connection.Connect();
+}
+
+}  // namespace
+
+SQLRETURN Connect(SQLHDBC handle, TextIn dsn, TextIn user, TextIn password) {
+    const auto onEntry = [&](const char* tag) {
+        HandleOnly<Connection>(handle)(tag);
+        dsn.Trace("DSN");
+        user.Trace("USERNAME");
+    };
+    return Enter<Connection>(handle, {"SQLConnect", "SQLConnectW"}, onEntry, [&](Connection& connection) {
+        if (!dsn.IsValid() || !user.IsValid() || !password.IsValid()) return connection.Fail(kInvalidLength);
+        ConnectionSettings& settings = connection.settings;
+        settings.authMethodGiven = false;
+        if (!dsn.IsNull()) settings.dsn = dsn.Wide();
+        if (!user.IsNull()) settings.uid = user.Wide();
+        if (!password.IsNull()) settings.pwd = password.Wide();
+        connection.ODBCINILookup();
+        return connection.Connect();
+    });
+}
+
+SQLRETURN DriverConnect(SQLHDBC handle, TextIn in, SqlChar* out, SQLSMALLINT outSize, SQLSMALLINT* outLength,
+                        SQLUSMALLINT completion) {
+    const TextOut completed(out, outSize, kInCharacters);
+    const auto onEntry = [&](const char* tag) {
+        VEXA_TRACE(kTraceEnter, tag, "hdbc = %#.8lx  fDriverCompletion = %d", Address(handle), completion);
+        TraceText("Connection String", EncodeText(Masked(in.Wide())).c_str(), SQL_NTS);
+    };
+    const auto connect = [&](Connection& connection) -> SQLRETURN {
+        if (!in.IsValid()) return connection.Fail(kInvalidLength);
+        const std::wstring given = in.Wide();
+        if (ConnectWithString(connection, given) != SQL_SUCCESS) return SQL_ERROR;
+        if (!completed.IsWanted()) return SQL_SUCCESS;
+        return AnswerText(connection, CompletedString(connection, given, connection.settings.pwd), completed,
+                          outLength);
+    };
+    const auto onReturn = [&](const char* tag, SQLRETURN code) {
+        std::wstring shown = in.Wide();
+        // Built anew, because a password from the data source may hold a ';' that would end its mask.
+        if (code != SQL_ERROR)
+            shown = CompletedString(*static_cast<Connection*>(handle), shown, kPasswordMask);
+        shown = Masked(shown).substr(0, completed.IsWanted() ? completed.Room() - 1 : 0);
+        VEXA_TRACE(kTraceReturn, tag, "Returning %d   \nszConnStrOut: %s", code, ToLocale(shown).c_str());
+    };
+    return Enter<Connection>(handle, {"SQLDriverConnect", "SQLDriverConnectW"}, onEntry, connect, onReturn);
+}
+
+}  // namespace Vantorell
+
+using namespace Vantorell;
+
+extern "C" SQLRETURN SQLDisconnect(SQLHDBC handle) {
+    return Enter<Connection>(handle, "SQLDisconnect",
+                             [](Connection& connection) { return connection.Disconnect(true); });
+}

@@ -1,0 +1,62 @@
+// Committing and rolling back, on one connection or on all those of an environment.
+#include "odbc/Entry.h"
+
+using namespace Vantorell;
+
+namespace {
+
+constexpr const char* kTransact = "SQLTransact";
+
+SQLRETURN EndTransaction(Connection& connection, SQLUSMALLINT completionType) {
+    if (connection.Is(kAutocommit)) return SQL_SUCCESS;
+    connection.ClearDiagnostics();
+    return connection.Transact(completionType);
+}
+
+// Every connection is asked, and keeps its own diagnostics. The environment repeats the first failure.
+SQLRETURN EndTransactions(Environment& environment, SQLUSMALLINT completionType) {
+    SQLRETURN code = SQL_SUCCESS;
+    for (const auto& connection : environment.connectionTable) {
+        const critical_section lock(connection->connMutex, kTransact);
+        if (EndTransaction(*connection, completionType) != SQL_ERROR || code == SQL_ERROR) continue;
+        // An environment has no server to ask for the text of a number.
+        const bool explained = !connection->errorText.empty() || HasMessage(connection->errorCode);
+        code = environment.Fail(explained ? static_cast<ErrorNumber>(connection->errorCode) : kGeneralError);
+        environment.errorText = connection->errorText;
+    }
+    return code;
+}
+
+}  // namespace
+
+extern "C" {
+
+SQLRETURN SQLTransact(SQLHENV environmentHandle, SQLHDBC connectionHandle, SQLUSMALLINT completionType) {
+    const auto onEntry = VEXA_ON_ENTRY("henv = %#.8lx hdbc = %#.8lx fType = %u", Address(environmentHandle),
+                                       Address(connectionHandle), completionType);
+    if (connectionHandle) {
+        return Enter<Connection>(connectionHandle, kTransact, onEntry, [&](Connection& connection) {
+            return EndTransaction(connection, completionType);
+        });
+    }
+    if (environmentHandle) {
+        return Enter<Environment>(environmentHandle, kTransact, onEntry, [&](Environment& environment) {
+            return EndTransactions(environment, completionType);
+        });
+    }
+    return Delegate(kTransact, onEntry, [] { return Refuse(SQL_INVALID_HANDLE, kTransact, "Null handles"); });
+}
+
+SQLRETURN SQLEndTran(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT completionType) {
+    const auto onEntry = VEXA_ON_ENTRY("handle = %#.8lx, Handle Type=%d, Completion Type=%d", Address(handle),
+                                       handleType, completionType);
+    return Delegate("SQLEndTran", onEntry, [&] {
+        switch (handleType) {
+            case SQL_HANDLE_ENV: return SQLTransact(handle, nullptr, completionType);
+            case SQL_HANDLE_DBC: return SQLTransact(nullptr, handle, completionType);
+            default: return Refuse(SQL_INVALID_HANDLE, "SQLEndTran", "Invalid Handle");
+        }
+    });
+}
+
+}  // extern "C"

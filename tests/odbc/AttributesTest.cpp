@@ -1,0 +1,253 @@
+// The attributes and options of the three kinds of handle, cursor names, and SQLNativeSql.
+#include <memory>
+#include <optional>
+#include <tuple>
+
+#include "odbc/Surface.h"
+#include "odbc/vexaodbc.h"
+
+namespace {
+
+using namespace support;
+using testing::HasSubstr;
+using Wide = Argument<wchar_t>;
+
+// What is set, how that ends, and what is then read. `refused` stands for a read that fails with HYC00.
+struct Case {
+    SQLINTEGER attribute;
+    SQLULEN value;
+    SQLRETURN code;
+    std::string state;
+    std::optional<SQLULEN> read;
+};
+constexpr std::nullopt_t refused = std::nullopt;
+
+class Attributes : public PeerTest<wchar_t> {
+protected:
+    // Each number is alone on the heap, so the sanitizer sees a write of the wrong width.
+    template <class Number, class Handle, class Getter>
+    static std::optional<SQLULEN> Read(const Handle& handle, Getter get, SQLINTEGER attribute) {
+        const auto number = std::make_unique<Number>(~Number{});
+        SQLINTEGER length = sizeof(Number);
+        if (get(handle, attribute, number.get(), 0, &length) != SQL_SUCCESS) {
+            EXPECT_EQ(handle.State(), "HYC00");
+            return refused;
+        }
+        EXPECT_EQ(length, sizeof(Number));
+        return *number;
+    }
+
+    template <class Number, class Handle, class Setter, class Getter>
+    static void Check(const Handle& handle, Setter set, Getter get, std::initializer_list<Case> cases) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "attribute " << c.attribute << " = " << c.value);
+            EXPECT_EQ(set(handle, c.attribute, AsPointer(c.value), 0), c.code);
+            EXPECT_EQ(handle.State(), c.state);
+            EXPECT_EQ(Read<Number>(handle, get, c.attribute), c.read);
+        }
+    }
+
+    std::optional<SQLULEN> OfConnection(SQLINTEGER attribute) {
+        return Read<SQLUINTEGER>(connection, SQLGetConnectAttrW, attribute);
+    }
+    static std::optional<SQLULEN> Of(const Statement& statement, SQLINTEGER attribute) {
+        return Read<SQLULEN>(statement, SQLGetStmtAttrW, attribute);
+    }
+};
+
+TEST_F(Attributes, OfAnEnvironment) {
+    Check<SQLUINTEGER>(environment, SQLSetEnvAttr, SQLGetEnvAttr,
+                       {
+                           {SQL_ATTR_ODBC_VERSION, 2, SQL_SUCCESS, "", 2},
+                           {SQL_ATTR_ODBC_VERSION, 4, SQL_ERROR, "S1C00", 2},
+                           {SQL_ATTR_ODBC_VERSION, 3, SQL_SUCCESS, "", 3},
+                           {SQL_ATTR_CONNECTION_POOLING, 2, SQL_SUCCESS, "", 2},
+                           {SQL_ATTR_CONNECTION_POOLING, 3, SQL_ERROR, "HYC00", 2},
+                           {SQL_ATTR_OUTPUT_NTS, 0, SQL_ERROR, "HYC00", 1},
+                           {SQL_ATTR_CP_MATCH, 0, SQL_ERROR, "HYC00", refused},
+                       });
+}
+
+TEST_F(Attributes, OfAConnectionBeforeConnecting) {
+    Check<SQLUINTEGER>(connection, SQLSetConnectAttrW, SQLGetConnectAttrW,
+                       {
+                           {SQL_ATTR_ACCESS_MODE, 1, SQL_SUCCESS, "", 1},
+                           {SQL_ATTR_ACCESS_MODE, 2, SQL_SUCCESS, "", 0},
+                           {SQL_ATTR_AUTOCOMMIT, 0, SQL_SUCCESS, "", 0},
+                           {SQL_ATTR_LOGIN_TIMEOUT, 7, SQL_SUCCESS, "", 7},
+                           {SQL_ATTR_LOGIN_TIMEOUT, 0, SQL_SUCCESS, "", 2147483647},
+                           {SQL_ATTR_TXN_ISOLATION, SQL_TXN_SERIALIZABLE, SQL_SUCCESS_WITH_INFO, "01S02", 2},
+                           {SQL_ATTR_TXN_ISOLATION, SQL_TXN_REPEATABLE_READ, SQL_ERROR, "HY000", 2},
+                           {SQL_ATTR_DRIVER_TXN_ISOLATION, SQL_TXN_READ_VERIFIED, SQL_SUCCESS, "", 32},
+                           {SQL_ATTR_ODBC_CURSORS, 2, SQL_SUCCESS, "", 1},
+                           {SQL_ATTR_CONNECTION_TIMEOUT, 9, SQL_SUCCESS, "", 0},
+                           {SQL_ATTR_CONNECTION_DEAD, 0, SQL_ERROR, "HYC00", 1},
+                           {SQL_ATTR_ANSI_APP, 1, SQL_ERROR, "", refused},
+                           {SQL_ATTR_FEATURE_OPTION, 6, SQL_SUCCESS, "", 2},
+                           {SQL_ATTR_MAX_ROWS, 5, SQL_SUCCESS, "", refused},
+                           {SQL_ATTR_METADATA_ID, 0, SQL_ERROR, "HYC00", refused},
+                           {0x10000 + SQL_ATTR_AUTOCOMMIT, 1, SQL_ERROR, "HYC00", refused},
+                       });
+    EXPECT_EQ(Of(Statement(connection), SQL_ATTR_MAX_ROWS), 5u);
+    EXPECT_EQ(SQLSetConnectOptionW(connection, SQL_CURRENT_QUALIFIER, 0), SQL_SUCCESS_WITH_INFO);
+}
+
+TEST_F(Attributes, TheDialectIsANumberOrItsText) {
+    const auto dialect = [&](SQLPOINTER value, SQLINTEGER length) {
+        connection.Must(SQLSetConnectAttrW(connection, SQL_ATTR_SQL_DIALECT, value, length));
+        return Read<SQLULEN>(connection, SQLGetConnectAttrW, SQL_ATTR_SQL_DIALECT);
+    };
+    EXPECT_EQ(dialect(AsPointer(2), SQL_IS_INTEGER), 2u);
+    EXPECT_EQ(dialect(Wide("1"), SQL_NTS), 1u);
+    EXPECT_EQ(dialect(AsPointer(2), sizeof(SQLINTEGER)), 2u);
+}
+
+TEST_F(Attributes, TheIsolationLevelIsTheServers) {
+    Connect();
+    peer.Expect("RC");
+    EXPECT_EQ(connection.Set(SQL_ATTR_TXN_ISOLATION, SQL_TXN_SERIALIZABLE), SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(connection.State(), "01S02");
+    EXPECT_EQ(connection.Set(SQL_ATTR_TXN_ISOLATION, SQL_TXN_READ_COMMITTED), SQL_SUCCESS);
+
+    // A level that the server refused is not taken for the current one.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        peer.Expect("IL").Body(List(32)).Reply(status::kOk, List(2));
+        EXPECT_EQ(connection.Set(SQL_ATTR_TXN_ISOLATION, SQL_TXN_READ_VERIFIED), SQL_ERROR);
+        EXPECT_EQ(connection.State(), "HY000");
+    }
+
+    peer.Expect("IL").Body(List(0)).Reply(status::kOk, List(32));
+    EXPECT_EQ(OfConnection(SQL_ATTR_TXN_ISOLATION), 32u);
+
+    peer.Expect("IL").HangUp();
+    SQLUINTEGER level = 7;
+    EXPECT_EQ(SQLGetConnectOptionW(connection, SQL_TXN_ISOLATION, &level), SQL_ERROR);
+    EXPECT_EQ(level, 7u);
+    EXPECT_EQ(OfConnection(SQL_ATTR_CONNECTION_DEAD), 1u);
+}
+
+TEST_F(Attributes, ALiveConnectionKeepsItsNamespaceAndFeatures) {
+    Connect();
+    EXPECT_EQ(OfConnection(SQL_ATTR_CONNECTION_DEAD), 0u);
+    EXPECT_EQ(connection.Set(SQL_ATTR_FEATURE_OPTION, 3), SQL_ERROR);
+    EXPECT_EQ(connection.State(), "");
+
+    const auto setNamespace = [&] {
+        return SQLSetConnectAttrW(connection, SQL_ATTR_CURRENT_CATALOG, Wide("OTHERS"), 5 * sizeof(wchar_t));
+    };
+    peer.Expect("PG").Reply();
+    EXPECT_EQ(setNamespace(), SQL_ERROR);
+    EXPECT_EQ(connection.State(), "HYC00");
+    peer.Expect("PG").HangUp();
+    EXPECT_EQ(setNamespace(), SQL_SUCCESS);
+    EXPECT_EQ(connection.State(), "");
+
+    peer.Logon();
+    connection.Must(connection.Connect(""));
+    EXPECT_THAT(peer.Last("CN").body, testing::StartsWith(List("OTHER")));
+}
+
+TEST_F(Attributes, TheSecondFactorGoesToTheServerAndNotIntoTheTrace) {
+    Connect();
+    const ScopedTrace trace;
+    peer.Expect("2E").Reply(status::kOk, List(1));
+    EXPECT_EQ(OfConnection(SQL_ATTR_TWO_FACTOR), 1u);
+
+    peer.Expect("2F").Body(List("XYZZY")).Reply();
+    EXPECT_EQ(SQLSetConnectAttrW(connection, SQL_ATTR_TWO_FACTOR, Wide("XYZZY"), SQL_NTS), SQL_SUCCESS);
+    peer.Expect("2F").Reply(status::kSecurityError);
+    EXPECT_EQ(SQLSetConnectAttrW(connection, SQL_ATTR_TWO_FACTOR, Wide("XYZZY"), SQL_NTS), SQL_ERROR);
+    EXPECT_THAT(connection.Message(), HasSubstr("Invalid TwoFactor Token"));
+    EXPECT_THAT(trace.Text(), testing::Not(HasSubstr("XYZZY")));
+}
+
+TEST_F(Attributes, TheTraceCanBeStoppedAndStarted) {
+    const ScopedTrace trace;
+    connection.Must(connection.Set(SQL_ATTR_DRIVER_LOG, 0));
+    connection.Commit();
+    connection.Must(connection.Set(SQL_ATTR_DRIVER_LOG, 1));
+    EXPECT_THAT(trace.Text(), testing::ContainsRegex("Log Stopped!\n[^\n]*Log Started!\n"));
+}
+
+TEST_F(Attributes, OfAStatement) {
+    const Statement statement(connection);
+    constexpr SQLULEN kWide = 0x123456789A;
+    Check<SQLULEN>(
+        statement, SQLSetStmtAttrW, SQLGetStmtAttrW,
+        {
+            {SQL_ATTR_QUERY_TIMEOUT, 30, SQL_SUCCESS, "", 30},
+            {SQL_ATTR_MAX_ROWS, kWide, SQL_SUCCESS, "", kWide},
+            {SQL_ATTR_NOSCAN, 0, SQL_SUCCESS, "", 1},
+            {SQL_ATTR_MAX_LENGTH, 1, SQL_ERROR, "HYC00", refused},
+            {SQL_ATTR_ROW_BIND_TYPE, 48, SQL_SUCCESS, "", 48},
+            {SQL_ATTR_ROW_BIND_TYPE, 0, SQL_SUCCESS, "", 0},
+            {SQL_ATTR_CONCURRENCY, SQL_CONCUR_VALUES, SQL_SUCCESS_WITH_INFO, "01S02", SQL_CONCUR_LOCK},
+            {SQL_ATTR_CURSOR_SENSITIVITY, SQL_SENSITIVE, SQL_ERROR, "HYC00", SQL_UNSPECIFIED},
+            {SQL_ATTR_CURSOR_SCROLLABLE, SQL_SCROLLABLE, SQL_SUCCESS, "", SQL_SCROLLABLE},
+            {SQL_ATTR_CURSOR_SENSITIVITY, SQL_UNSPECIFIED, SQL_SUCCESS, "", SQL_INSENSITIVE},
+            {SQL_ATTR_ENABLE_AUTO_IPD, 1, SQL_ERROR, "", 0},
+            {SQL_ATTR_PARAMSET_SIZE, 65535, SQL_SUCCESS, "", 65535},
+            {SQL_ATTR_PARAMSET_SIZE, 65536, SQL_ERROR, "HY000", 65535},
+            {SQL_ATTR_PARAM_STATUS_PTR, kWide, SQL_SUCCESS, "", kWide},
+            {SQL_ATTR_ROWS_FETCHED_PTR, kWide, SQL_SUCCESS, "", kWide},
+            {SQL_ATTR_ROW_BIND_OFFSET_PTR, kWide, SQL_SUCCESS, "", refused},
+            {SQL_ATTR_ROW_ARRAY_SIZE, 9, SQL_SUCCESS, "", 9},
+            {SQL_ATTR_ROW_OPERATION_PTR, 0, SQL_ERROR, "HYC00", refused},
+        });
+    EXPECT_NE(Of(statement, SQL_ATTR_APP_ROW_DESC), Of(statement, SQL_ATTR_IMP_ROW_DESC));
+
+    SQLUINTEGER words[] = {7, 7};
+    statement.Must(SQLGetStmtOption(statement, SQL_ROWSET_SIZE, words));
+    EXPECT_THAT(words, testing::ElementsAre(9, 7));
+}
+
+TEST_F(Attributes, TheScrollOptionsOfOdbc2) {
+    Connect({}, "STATIC CURSORS=1");
+    peer.Always("CU");
+    const Statement statement(connection);
+    EXPECT_EQ(SQLSetScrollOptions(statement, SQL_CONCUR_READ_ONLY, 20, 10), SQL_ERROR);
+    EXPECT_EQ(SQLSetScrollOptions(statement, SQL_CONCUR_READ_ONLY, SQL_SCROLL_STATIC, 10), SQL_SUCCESS);
+    EXPECT_EQ(Of(statement, SQL_ATTR_CURSOR_TYPE), SQL_CURSOR_STATIC);
+    EXPECT_EQ(Of(statement, SQL_ATTR_ROW_ARRAY_SIZE), 10u);
+    EXPECT_EQ(Of(statement, SQL_ATTR_CONCURRENCY), SQLULEN{SQL_CONCUR_READ_ONLY});
+}
+
+TEST_F(Attributes, CursorNamesAreMadeUpCutAndKeptApart) {
+    const Statement first(connection), second(connection);
+    const auto name = [](const Statement& statement, SQLSMALLINT size) {
+        Canvas<wchar_t> out(size + 1);
+        SQLSMALLINT length = 0;
+        const SQLRETURN code = SQLGetCursorNameW(statement, out.Data(), size, &length);
+        return std::tuple(code, out.Shown(), length);
+    };
+    EXPECT_EQ(name(first, 3), std::tuple(SQL_SUCCESS, "c1~#", 2));
+    EXPECT_EQ(name(second, 2), std::tuple(SQL_SUCCESS_WITH_INFO, "c~#", 2));
+    EXPECT_EQ(name(first, 0), std::tuple(SQL_SUCCESS_WITH_INFO, "#", 2));
+
+    EXPECT_EQ(SQLSetCursorNameW(first, Wide("c2"), SQL_NTS), SQL_ERROR);
+    EXPECT_EQ(first.State(), "3C000");
+    for (const char* accepted : {"c1", "c", "C2", "c22"})
+        EXPECT_EQ(SQLSetCursorNameW(first, Wide(accepted), SQL_NTS), SQL_SUCCESS) << accepted;
+
+    first.Must(SQLSetCursorNameW(first, Wide(std::string(60, 'n')), 60));
+    EXPECT_EQ(name(first, 51), std::tuple(SQL_SUCCESS, std::string(50, 'n') + "~#", 50));
+}
+
+TEST_F(Attributes, NativeSqlStaysWithinABufferOfBytes) {
+    const std::tuple<SQLINTEGER, SQLRETURN, std::string> cases[] = {
+        {0, SQL_SUCCESS, "######"},
+        {3, SQL_SUCCESS_WITH_INFO, "######"},
+        {16, SQL_SUCCESS_WITH_INFO, "SEL~##"},
+        {17, SQL_SUCCESS_WITH_INFO, "SEL~##"},
+        {20, SQL_SUCCESS, "SELÉ~#"},
+    };
+    for (const auto& [size, code, shown] : cases) {
+        Canvas<wchar_t> out(6);
+        SQLINTEGER length = 0;
+        EXPECT_EQ(SQLNativeSqlW(connection, Wide("SELÉ"), SQL_NTS, out.Data(), size, &length), code) << size;
+        EXPECT_EQ(out.Shown(), shown);
+        EXPECT_EQ(length, 16);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// The request that each catalog function sends, and what it refuses.
+#include <functional>
+
+#include "odbc/Surface.h"
+
+namespace {
+
+using namespace support;
+
+// The names of a call, in the order of its arguments. A missing or empty one is a null pointer.
+using Names = std::vector<std::string>;
+using Function = std::function<SQLRETURN(SQLHSTMT, SQLWCHAR* const*)>;
+
+#define NAME(index) names[index], SQL_NTS
+#define CALL(function, ...) \
+    [](SQLHSTMT handle, SQLWCHAR* const* names) { return function(handle, __VA_ARGS__); }
+
+const Function tables = CALL(SQLTablesW, NAME(0), NAME(1), NAME(2), NAME(3));
+const Function columns = CALL(SQLColumnsW, NAME(0), NAME(1), NAME(2), NAME(3));
+const Function allIndexes = CALL(SQLStatisticsW, NAME(0), NAME(1), NAME(2), SQL_INDEX_ALL, 0);
+const Function uniqueIndexes = CALL(SQLStatisticsW, NAME(0), NAME(1), NAME(2), SQL_INDEX_UNIQUE, 0);
+const Function bestRowId = CALL(SQLSpecialColumnsW, SQL_BEST_ROWID, NAME(0), NAME(1), NAME(2), 0, 0);
+const Function rowVersion = CALL(SQLSpecialColumnsW, SQL_ROWVER, NAME(0), NAME(1), NAME(2), 0, 0);
+const Function unknownSpecial = CALL(SQLSpecialColumnsW, 3, NAME(0), NAME(1), NAME(2), 0, 0);
+const Function primaryKeys = CALL(SQLPrimaryKeysW, NAME(0), NAME(1), NAME(2));
+const Function foreignKeys = CALL(SQLForeignKeysW, NAME(0), NAME(1), NAME(2), NAME(3), NAME(4), NAME(5));
+const Function procedures = CALL(SQLProceduresW, NAME(0), NAME(1), NAME(2));
+const Function procedureColumns = CALL(SQLProcedureColumnsW, NAME(0), NAME(1), NAME(2), NAME(3));
+const Function tablePrivileges = CALL(SQLTablePrivilegesW, NAME(0), NAME(1), NAME(2));
+const Function columnPrivileges = CALL(SQLColumnPrivilegesW, NAME(0), NAME(1), NAME(2), NAME(3));
+const Function negativeLength = CALL(SQLPrimaryKeysW, NAME(0), NAME(1), names[2], -1);
+const Function allTypes = [](SQLHSTMT handle, auto) { return SQLGetTypeInfoW(handle, SQL_ALL_TYPES); };
+const Function bigintType = [](SQLHSTMT handle, auto) { return SQLGetTypeInfoW(handle, SQL_BIGINT); };
+
+class Catalog : public PeerTest<wchar_t> {
+protected:
+    SQLRETURN Call(const Function& function, const Names& names = {}) {
+        std::wstring texts[6];
+        SQLWCHAR* pointers[6] = {};
+        for (size_t i = 0; i < names.size(); ++i) {
+            texts[i] = ToWide(names[i]);
+            if (!texts[i].empty()) pointers[i] = texts[i].data();
+        }
+        return function(statement, pointers);
+    }
+
+    Statement statement{connection};
+};
+
+TEST_F(Catalog, EachFunctionSendsItsCodeAndNames) {
+    const struct {
+        Function function;
+        Names names;
+        const char *odbc2, *odbc3;
+        std::string sent;
+    } cases[] = {
+        {tables, {"cat", "s", "t", "VIEW"}, "ta", "ta", List(3, "t", "VIEW", "s")},
+        {tables, {}, "ta", "ta", List(3, "%", "", "%")},
+        {tables, {"", "%"}, "sc", "sc", List(0)},
+        {tables, {"", "", "", "%"}, "tt", "tt", List(0)},
+        {tables, {"", "", "t", "%"}, "ta", "ta", List(3, "t", "%", "%")},
+        {tables, {"cat", "%"}, "ta", "ta", List(3, "%", "", "%")},
+        {columns, {"", "s", "Ω", "c"}, "co", "c3", List(3, u"Ω", "c", "s")},
+        {columns, {}, "co", "c3", List(3, "%", "%", "%")},
+        {allIndexes, {"", "s", "t"}, "st", "st", List(3, "t", "s", "1")},
+        {uniqueIndexes, {"", "", "t"}, "st", "st", List(3, "t", "%", "0")},
+        {bestRowId, {"", "", "t"}, "br", "br", List(2, "t", "%")},
+        {rowVersion, {}, "vc", "vc", List(0)},
+        {primaryKeys, {"", "s", "t"}, "pk", "pk", List(2, "t", "s")},
+        {foreignKeys, {"", "ps", "pt", "", "fs", "ft"}, "cr", "r3", List(4, "pt", "ft", "ps", "fs")},
+        {foreignKeys, {"", "", "pt", "", "fs"}, "ek", "e3", List(2, "pt", "%")},
+        {foreignKeys, {"", "ps", "", "", "", "ft"}, "ik", "i3", List(2, "ft", "%")},
+        {procedures, {"", "s"}, "pr", "pr", List(2, "%", "s")},
+        {procedureColumns, {"", "s", "p"}, "pc", "p3", List(3, "p", "%", "s")},
+        {tablePrivileges, {"", "s"}, "tp", "tp", List(2, "%", "s")},
+        {columnPrivileges, {"", "s", "t"}, "cp", "cp", List(3, "t", "%", "s")},
+        {allTypes, {}, "ti", "t3", List(1, "%")},
+        {bigintType, {}, "ti", "t3", List(1, "-5")},
+    };
+    Connect();
+    peer.Always("CU");
+    for (const SQLULEN version : {SQL_OV_ODBC2, SQL_OV_ODBC3}) {
+        environment.Must(SQLSetEnvAttr(environment, SQL_ATTR_ODBC_VERSION, AsPointer(version), 0));
+        for (const auto& c : cases) {
+            ExpectCatalog(peer, version == SQL_OV_ODBC3 ? c.odbc3 : c.odbc2, List(1) + c.sent, {{"name"}},
+                          List("row"));
+            ASSERT_TRUE(statement.Ok(Call(c.function, c.names))) << c.odbc2;
+            EXPECT_EQ(statement.FetchAll(), Rows{{"row"}});
+        }
+    }
+}
+
+TEST_F(Catalog, WhatCannotBeAnsweredIsRefusedWithoutARequest) {
+    const std::tuple<Function, Names, int> cases[] = {
+        {tables, {"%", "", "", "TABLE"}, 469},
+        {allIndexes, {"", "s"}, 460},
+        {bestRowId, {}, 460},
+        {unknownSpecial, {"", "", "t"}, 467},
+        {primaryKeys, {}, 460},
+        {foreignKeys, {"", "s"}, 460},
+        {columnPrivileges, {}, 460},
+        {negativeLength, {"", "", "t"}, 465},
+    };
+    for (const auto& [function, names, native] : cases) {
+        EXPECT_EQ(Call(function, names), SQL_ERROR);
+        EXPECT_EQ(statement.Native(), native);
+    }
+}
+
+TEST_F(Catalog, UnicodeSqlTypesTurnVarcharIntoItsWideType) {
+    Connect({}, "UNICODE SQLTYPES=1");
+    peer.Always("CU");
+    const std::vector<ColumnInfo> two = {{"first"}, {"second"}};
+
+    peer.Expect("c3").Reply(status::kOk, List(1) + ColumnBlock(two)).Reply(status::kOk, List(12, "VARCHAR"));
+    peer.Expect("SF").Reply(status::kNoMoreData, List("12", "VARCHAR"));
+    statement.Must(Call(columns));
+    EXPECT_EQ(statement.FetchAll(), (Rows{{"-9", "VARCHAR"}, {"-9", "VARCHAR"}}));
+
+    ExpectCatalog(peer, "t3", List(1, 1, "%"), two, List("VARCHAR", 12));
+    statement.Must(Call(allTypes));
+    EXPECT_EQ(statement.FetchAll(), (Rows{{"VARCHAR", "-9"}}));
+
+    ExpectCatalog(peer, "pr", List(1, 2, "%", "%"), two, List(12, "VARCHAR"));
+    statement.Must(Call(procedures));
+    EXPECT_EQ(statement.FetchAll(), (Rows{{"12", "VARCHAR"}}));
+}
+
+}  // namespace

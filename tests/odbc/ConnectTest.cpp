@@ -1,0 +1,128 @@
+// Connecting, the completed connection string, and ending transactions.
+#include "odbc/Surface.h"
+
+namespace {
+
+using namespace support;
+using testing::HasSubstr;
+using testing::Not;
+using Wide = Argument<wchar_t>;
+
+class Connecting : public PeerTest<wchar_t> {
+protected:
+    SQLRETURN DriverConnect(const std::string& text, wchar_t* out, SQLSMALLINT size) {
+        return SQLDriverConnectW(connection, nullptr, Wide(text), SQL_NTS, out, size, &length,
+                                 SQL_DRIVER_PROMPT);
+    }
+
+    std::string Completed(const std::string& text) {
+        const OdbcConnection<wchar_t> fresh(environment);
+        wchar_t out[512];
+        peer.Logon();
+        fresh.Must(SQLDriverConnectW(fresh, nullptr, Wide(text), SQL_NTS, out, 512, &length, 0));
+        EXPECT_EQ(length, std::wcslen(out));
+        return ToUtf8(out);
+    }
+
+    const std::string port = std::to_string(peer.Port());
+    const ScopedDataSources sources{"[shop]\nHost=127.0.0.1\nPort=" + port +
+                                    "\nNamespace=SHOP\nUID=ann\nPassword=from;file\n"};
+    SQLSMALLINT length = -1;
+};
+
+TEST_F(Connecting, TheCompletedStringNamesEverySetting) {
+    const std::string server = ";SERVER=127.0.0.1;PORT=" + port;
+    const std::string defaults = ";STATIC CURSORS=0;QUERY TIMEOUT=1;UNICODE SQLTYPES=0";
+    EXPECT_EQ(Completed("DSN=shop;UID=bob;PWD=x"),
+              "DSN=shop" + server + ";DATABASE=SHOP;AUTHENTICATION METHOD=0;UID=bob;PWD=x" + defaults);
+
+    peer.Always("SN").Reply();
+    EXPECT_EQ(Completed("DRIVER=Vexa" + server + ";STATIC CURSORS=1;UNICODE SQLTYPES=1;STREAMPREFETCH=500"),
+              "DRIVER=Vexa" + server + ";DATABASE=;AUTHENTICATION METHOD=0;UID=;PWD=" +
+                  ";STATIC CURSORS=1;QUERY TIMEOUT=0;UNICODE SQLTYPES=1;STREAMPREFETCH=500");
+
+    const std::string bare = "host=127.0.0.1;port=" + port + ";query timeout=1";
+    EXPECT_EQ(Completed(bare), bare + server + ";DATABASE=;AUTHENTICATION METHOD=0;UID=;PWD=" + defaults);
+}
+
+TEST_F(Connecting, ACompletedStringThatDoesNotFitIsAWarning) {
+    const size_t whole = Completed("DSN=shop").size();
+    Canvas<wchar_t> out(10);
+    peer.Logon();
+    EXPECT_EQ(DriverConnect("DSN=shop", out.Data(), 8), SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(out.Shown(), "DSN=sho~##");
+    EXPECT_EQ(length, whole);
+    EXPECT_EQ(connection.State(), "01004");
+}
+
+TEST_F(Connecting, AFailureLeavesTheOutputAlone) {
+    Canvas<wchar_t> out(4);
+    peer.Expect("HS").Reply(status::kOk, HandshakeReply());
+    peer.Expect("CN").Reply(status::kBadPassword);
+    EXPECT_EQ(DriverConnect("DSN=shop", out.Data(), 4), SQL_ERROR);
+    EXPECT_EQ(connection.State(), "28000");
+    EXPECT_EQ(out.Shown(), "####");
+    EXPECT_EQ(length, -1);
+
+    EXPECT_EQ(SQLDriverConnectW(connection, nullptr, Wide("DSN=shop"), -1, nullptr, 0, nullptr, 0),
+              SQL_ERROR);
+    EXPECT_EQ(connection.State(), "HY090");
+}
+
+TEST_F(Connecting, ANullArgumentKeepsItsSetting) {
+    peer.Logon();
+    ASSERT_TRUE(
+        connection.Ok(SQLConnectW(connection, Wide("shop"), 5, Wide("bobby"), 3, Wide("pw"), SQL_NTS)));
+    ASSERT_TRUE(connection.Ok(SQLDisconnect(connection)));
+    peer.Logon();
+    ASSERT_TRUE(connection.Ok(SQLConnectW(connection, nullptr, 0, nullptr, SQL_NTS, nullptr, SQL_NTS)));
+
+    EXPECT_EQ(peer.Codes(), "HS CN DC HS CN");
+    EXPECT_THAT(peer.Last("CN").body, testing::StartsWith(List("SHOP", Scramble("bob"), Scramble("pw"))));
+}
+
+TEST_F(Connecting, TheTraceShowsNoPassword) {
+    const ScopedTrace trace;
+    Completed("DSN=shop");
+    Completed("pwd=first;DSN=shop;Pwd={se}};cond};uid=bob;PWD=third");
+    peer.Logon();
+    connection.Must(
+        SQLConnectW(connection, Wide("shop"), SQL_NTS, Wide("bob"), SQL_NTS, Wide("fourth"), SQL_NTS));
+
+    EXPECT_THAT(trace.Text(), HasSubstr("Connection String: PWD=*;DSN=SHOP;PWD=*;UID=BOB;PWD=*\n"));
+    EXPECT_THAT(trace.Text(), HasSubstr("Returning 0   \nszConnStrOut: DSN=SHOP;SERVER=127.0.0.1;"));
+    EXPECT_THAT(trace.Text(), HasSubstr(";UID=ANN;PWD=*;STATIC CURSORS=0;"));
+    EXPECT_THAT(trace.Text(), HasSubstr("DSN: shop\n    USERNAME: bob\n"));
+    EXPECT_THAT(trace.Text(), Not(testing::ContainsRegex("fourth|FOURTH")));
+}
+
+TEST_F(Connecting, OnlyAManualTransactionIsEndedOnTheServer) {
+    Connect();
+    EXPECT_EQ(connection.Commit(), SQL_SUCCESS);
+    peer.Expect("AF");
+    peer.Expect("TC").Reply();
+    peer.Expect("TR").Reply();
+    connection.Must(connection.Set(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF));
+    connection.Must(connection.Set(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF));
+    EXPECT_EQ(connection.Commit(), SQL_SUCCESS);
+    EXPECT_EQ(connection.Rollback(), SQL_SUCCESS);
+    EXPECT_EQ(peer.Codes(), "HS CN AF TC TR");
+}
+
+TEST_F(Connecting, AnEnvironmentAsksEveryConnectionAndReportsAnyFailure) {
+    ScriptedPeer secondPeer;
+    OdbcConnection<wchar_t> second(environment);
+    for (auto* each : {&connection, &second}) each->Must(each->Set(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF));
+    Connect();
+    secondPeer.Logon();
+    second.Must(second.Connect(secondPeer.ConnectionString()));
+
+    peer.Expect("TC").Reply(status::kServerError);
+    secondPeer.Expect("TC").Reply();
+    EXPECT_EQ(SQLEndTran(SQL_HANDLE_ENV, environment, SQL_COMMIT), SQL_ERROR);
+    EXPECT_EQ(environment.Native(), 400);
+    EXPECT_THAT(connection.Message(), HasSubstr("server error 400"));
+    EXPECT_EQ(second.State(), "");
+}
+
+}  // namespace

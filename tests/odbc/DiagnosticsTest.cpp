@@ -1,0 +1,173 @@
+// Reading diagnostic records and their fields.
+#include <tuple>
+
+#include "odbc/Surface.h"
+
+extern "C" SQLRETURN copy_wstr(SQLWCHAR* destination, SQLSMALLINT size, SQLSMALLINT* length,
+                               const wchar_t* source);
+
+namespace {
+
+using namespace support;
+using testing::ElementsAre;
+using testing::EndsWith;
+
+class Diagnostics : public PeerTest<wchar_t> {
+protected:
+    Diagnostics() { Connect(); }
+
+    void FailOnServer(int code) {
+        peer.Expect("DU").Reply(code);
+        ASSERT_EQ(statement.Execute("DELETE FROM t"), SQL_ERROR);
+    }
+
+    template <class Number>
+    Number Field(SQLSMALLINT record, SQLSMALLINT field) {
+        Number number = 77;
+        EXPECT_EQ(SQLGetDiagFieldW(SQL_HANDLE_STMT, statement, record, field, &number, 0, nullptr),
+                  SQL_SUCCESS);
+        return number;
+    }
+
+    // The states that an ODBC 2 application reads, one call after the other.
+    std::vector<std::string> TakeStates() {
+        std::vector<std::string> states;
+        wchar_t state[6];
+        while (SQLErrorW(environment, connection, statement, state, nullptr, nullptr, 0, nullptr) ==
+               SQL_SUCCESS)
+            states.push_back(ToUtf8(state));
+        EXPECT_STREQ(state, L"00000");
+        return states;
+    }
+
+    Statement statement{connection};
+};
+
+TEST_F(Diagnostics, TheServerIsAskedForItsTextOnce) {
+    FailOnServer(30);
+    peer.Expect("OE").Body(List(30)).Reply(status::kOk, List(u"No table Ω"));
+    for (int read = 0; read < 2; ++read) {
+        EXPECT_THAT(statement.Message(),
+                    testing::MatchesRegex(
+                        "\\[Vexa ODBC]\\[State : 42S02]\\[Native Code 30]\n\\[[^\n]+]\nNo table Ω"));
+    }
+    EXPECT_EQ(peer.Codes(), "HS CN DU OE");
+    EXPECT_EQ(Field<SQLINTEGER>(0, SQL_DIAG_NUMBER), 1);
+    EXPECT_EQ(statement.Error(2).state, "");
+
+    environment.Must(SQLSetEnvAttr(environment, SQL_ATTR_ODBC_VERSION, AsPointer(SQL_OV_ODBC2), 0));
+    EXPECT_THAT(TakeStates(), ElementsAre("S0002"));
+    EXPECT_EQ(Field<SQLINTEGER>(0, SQL_DIAG_NUMBER), 0);
+}
+
+TEST_F(Diagnostics, AStatementsRecordAndItsConnectionsStayApart) {
+    ASSERT_EQ(connection.Set(SQL_ATTR_METADATA_ID, 1), SQL_ERROR);
+    const std::string own = connection.Message();
+
+    ASSERT_EQ(SQLParamData(statement, nullptr), SQL_ERROR);
+    peer.Expect("OE").Reply(status::kOk, List(Null));
+    EXPECT_THAT(statement.Message(), EndsWith("]\nFunction sequence error"));
+
+    FailOnServer(30);
+    peer.Expect("OE").HangUp();
+    EXPECT_EQ(statement.Native(), 30);
+    EXPECT_EQ(connection.Message(), own);
+}
+
+TEST_F(Diagnostics, EachFailedValueOfARowIsARecord) {
+    ExpectQuery(peer, {{"a"}, {"b"}, {"c"}}, List("long", "long", "1", "long", "", "no number"));
+    char a[2], b[2];
+    SQLINTEGER c;
+    statement.Must(statement.Execute("SELECT a, b, c FROM t"));
+    SQLBindCol(statement, 1, SQL_C_CHAR, a, sizeof a, nullptr);
+    SQLBindCol(statement, 2, SQL_C_CHAR, b, sizeof b, nullptr);
+    SQLBindCol(statement, 3, SQL_C_SLONG, &c, 0, nullptr);
+
+    ASSERT_EQ(statement.Fetch(), SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(Field<SQLINTEGER>(0, SQL_DIAG_NUMBER), 2);
+    EXPECT_EQ(Field<SQLINTEGER>(2, SQL_DIAG_ROW_NUMBER), 1);
+    EXPECT_EQ(Field<SQLINTEGER>(2, SQL_DIAG_COLUMN_NUMBER), 2);
+    EXPECT_EQ(Field<SQLLEN>(0, SQL_DIAG_ROW_COUNT), 1);
+    EXPECT_EQ(SQLGetDiagFieldW(SQL_HANDLE_STMT, statement, 3, SQL_DIAG_NATIVE, &c, 0, nullptr), SQL_NO_DATA);
+    EXPECT_THAT(TakeStates(), ElementsAre("01004", "01004"));
+
+    ASSERT_EQ(statement.Fetch(), SQL_ERROR);
+    EXPECT_THAT(TakeStates(), ElementsAre("22018", "01004"));
+}
+
+TEST_F(Diagnostics, ALostLinkComesBeforeTheWarningsOfItsRowset) {
+    peer.Expect("DQ")
+        .Reply(status::kOk, ColumnBlock({{"a"}}) + ParameterBlock())
+        .Reply(status::kOk, List("long"));
+    peer.Expect("FD").HangUp();
+    char values[3][2];
+    statement.Must(statement.Set(SQL_ATTR_ROW_ARRAY_SIZE, 3));
+    statement.Must(statement.Execute("SELECT a FROM t"));
+    SQLBindCol(statement, 1, SQL_C_CHAR, values, sizeof values[0], nullptr);
+
+    ASSERT_EQ(statement.Fetch(), SQL_ERROR);
+    EXPECT_EQ(statement.Error(1).native, 12104);
+    EXPECT_EQ(statement.Error(2).state, "01004");
+}
+
+TEST_F(Diagnostics, AMessageThatIsCutStillSucceeds) {
+    FailOnServer(30);
+    const auto whole = static_cast<SQLSMALLINT>(statement.Message().size());
+    for (const auto& [size, shown] : {std::pair{4, "[Ve~#"}, {1, "#####"}, {-5, "#####"}}) {
+        Canvas<wchar_t> out(5);
+        SQLSMALLINT length = 0;
+        EXPECT_EQ(SQLGetDiagRecW(SQL_HANDLE_STMT, statement, 1, nullptr, nullptr, out.Data(), size, &length),
+                  SQL_SUCCESS);
+        EXPECT_EQ(out.Shown(), shown);
+        EXPECT_EQ(length, whole);
+    }
+}
+
+TEST_F(Diagnostics, TextFieldsCountBytes) {
+    peer.Always("OE").Reply(status::kOk, List(std::string(9000, 'x')));
+    FailOnServer(30);
+    const std::tuple<SQLSMALLINT, SQLSMALLINT, SQLRETURN, std::string, SQLSMALLINT> cases[] = {
+        {SQL_DIAG_SQLSTATE, 24, SQL_SUCCESS, "42S02~####", 20},
+        {SQL_DIAG_SQLSTATE, 12, SQL_SUCCESS_WITH_INFO, "42S#######", 20},
+        {SQL_DIAG_MESSAGE_TEXT, 23, SQL_SUCCESS, "[Vex~#####", 32764},
+        {SQL_DIAG_CLASS_ORIGIN, 36, SQL_SUCCESS, "ISO 9075~#", 32},
+        {SQL_DIAG_CLASS_ORIGIN, 35, SQL_SUCCESS_WITH_INFO, "ISO 907~##", 32},
+        {SQL_DIAG_CLASS_ORIGIN, 3, SQL_SUCCESS_WITH_INFO, "##########", 32},
+        {SQL_DIAG_CONNECTION_NAME, 40, SQL_SUCCESS, "127.0.0.1~", 36},
+        {SQL_DIAG_SERVER_NAME, 40, SQL_SUCCESS, "~#########", 0},
+        {SQL_DIAG_RETURNCODE, 40, SQL_ERROR, "##########", -1},
+    };
+    for (const auto& [field, size, code, shown, whole] : cases) {
+        Canvas<wchar_t> out(10);
+        SQLSMALLINT length = -1;
+        EXPECT_EQ(SQLGetDiagFieldW(SQL_HANDLE_STMT, statement, 1, field, out.Data(), size, &length), code)
+            << field;
+        EXPECT_EQ(out.Shown(), shown);
+        EXPECT_EQ(length, whole);
+    }
+    EXPECT_EQ(Field<SQLINTEGER>(1, SQL_DIAG_NATIVE), 30);
+}
+
+TEST_F(Diagnostics, WrongHandlesAreRefused) {
+    const auto record = [](SQLSMALLINT type, SQLHANDLE handle) {
+        return SQLGetDiagRecW(type, handle, 1, nullptr, nullptr, nullptr, 0, nullptr);
+    };
+    EXPECT_EQ(record(SQL_HANDLE_STMT, nullptr), SQL_ERROR);
+    EXPECT_EQ(record(SQL_HANDLE_DESC, statement), SQL_INVALID_HANDLE);
+    EXPECT_EQ(record(SQL_HANDLE_ENV, environment), SQL_NO_DATA);
+    EXPECT_EQ(SQLErrorW(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr),
+              SQL_INVALID_HANDLE);
+    EXPECT_EQ(SQLGetDiagFieldW(SQL_HANDLE_DBC, connection, 0, SQL_DIAG_ROW_COUNT, nullptr, 0, nullptr),
+              SQL_ERROR);
+}
+
+TEST(CopyText, TrustsSqlNtsAndMeasuresWithoutADestination) {
+    Canvas<wchar_t> out(5);
+    SQLSMALLINT length = 0;
+    EXPECT_EQ(copy_wstr(nullptr, 8, &length, L"abc"), SQL_ERROR);
+    EXPECT_EQ(length, 12);
+    EXPECT_EQ(copy_wstr(out.Data(), SQL_NTS, nullptr, L"abc"), SQL_SUCCESS);
+    EXPECT_EQ(out.Shown(), "abc~#");
+}
+
+}  // namespace

@@ -1,0 +1,290 @@
+// Preparing and executing: the bytes of each request, the bindings they come from, and what is made of
+// replies.
+#include <array>
+
+#include "odbc/QueryFixture.h"
+
+namespace {
+
+using namespace support;
+using Statuses = std::vector<SQLUSMALLINT>;
+
+// What the parameter info says of each marker: where it came from, and its format.
+const Raw kMarker{List(63, 0)}, kIntegerLiteral{List(99, 10)}, kShortText{List(99, 1)}, kNull{List(99, 0)};
+
+const std::string kInsert = "INSERT INTO t VALUES (?, ?)";
+const std::string kInsertDescription = ParameterBlock({{SQL_INTEGER, 10}, {SQL_VARCHAR, 8}});
+constexpr int kUniqueViolation = 119;
+
+class Execute : public QueryFixture<wchar_t> {
+protected:
+    Execute() { Connect(); }
+
+    // Binds one integer for each set, and a status array.
+    void BindArray(size_t sets) {
+        numbers.resize(sets);
+        statuses.assign(sets, SQL_PARAM_UNUSED);
+        BindInput(statement, 1, SQL_C_SLONG, SQL_INTEGER, numbers.data());
+        statement.Must(statement.Set(SQL_ATTR_PARAMSET_SIZE, sets));
+        statement.Must(statement.SetPointer(SQL_ATTR_PARAM_STATUS_PTR, statuses.data()));
+    }
+
+    std::vector<SQLINTEGER> numbers;
+    Statuses statuses;
+    Statement statement{connection};
+};
+
+TEST_F(Execute, ADirectQueryCarriesTextValuesAndLimits) {
+    SQLINTEGER id = -300;
+    BindInput(statement, 1, SQL_C_SLONG, SQL_INTEGER, &id);
+    statement.Must(statement.Set(SQL_ATTR_QUERY_TIMEOUT, 30));
+    statement.Must(statement.Set(SQL_ATTR_MAX_ROWS, 1000));
+    statement.Must(statement.Set(SQL_ATTR_PARAMSET_SIZE, 5));  // a query has one set all the same
+    peer.Expect("DQ")
+        .MessageId(3)
+        .StatementId(1)
+        .Body(SqlChunks("SELECT a FROM t WHERE b = :%qpar(1) AND c = :%qpar(2) AND d = :%qpar(3)") +
+              List(3, kIntegerLiteral, kMarker, kShortText) + List(1, 3, "5", -300, u"it's €") +
+              List(30, 1000))
+        .Reply(status::kOk, ColumnBlock({{"a"}}) + ParameterBlock({{}, {}, {}}))
+        .Reply(status::kNoMoreData, List("x"));
+    statement.Must(statement.Execute("select a from t where b = 5 AND c = ? AND d = 'it''s €';"));
+    EXPECT_EQ(statement.RowCount(), -1);
+    EXPECT_EQ(statement.FetchAll(), Rows{{"x"}});
+}
+
+TEST_F(Execute, ADirectUpdateReportsItsRowCount) {
+    peer.Expect("DU")
+        .Body(SqlChunks("UPDATE t SET a = :%qpar(1)") + List(1, kNull) + kUpdateHead + List(1, 1, Null))
+        .Reply(status::kOk, ParameterBlock({{}}) + List(5000000000));
+    statement.Must(statement.Execute("UPDATE t SET a = NULL"));
+    EXPECT_EQ(statement.RowCount(), 5000000000);
+
+    peer.Expect("PU").Body(kUpdateHead + List(1, 1, Null)).Reply(status::kNoMoreData, List(0));
+    EXPECT_TRUE(statement.Ok(statement.Execute()));
+    EXPECT_EQ(statement.RowCount(), 0);
+}
+
+TEST_F(Execute, APreparedQueryIsDescribedOnceAndGetsItsRowsWithEachExecution) {
+    peer.Expect("PP")
+        .MessageId(3)
+        .StatementId(1)
+        .Body(SqlChunks("SELECT a FROM t WHERE b = :%qpar(1) AND c = :%qpar(2)") +
+              List(2, kIntegerLiteral, kMarker))
+        .Reply(status::kOk, ColumnBlock({{"a"}}) + ParameterBlock({{SQL_INTEGER, 10}, {kServerDate, 10}}));
+    statement.Must(statement.Prepare("SELECT a FROM t WHERE b = 7 AND c = ?"));
+
+    SQLSMALLINT markers = 0, type = 0;
+    statement.Must(SQLNumParams(statement, &markers));
+    statement.Must(SQLDescribeParam(statement, 1, &type, nullptr, nullptr, nullptr));
+    EXPECT_EQ(markers, 1);
+    EXPECT_EQ(type, SQL_TYPE_DATE);
+
+    // The server's date form stays in force when the parameter is unbound and bound again.
+    DATE_STRUCT date{1970, 1, 1};
+    for (const uint32_t messageId : {4, 5}) {
+        BindInput(statement, 1, SQL_C_TYPE_DATE, SQL_TYPE_DATE, &date);
+        peer.Expect("PQ")
+            .MessageId(messageId)
+            .StatementId(1)
+            .Body(List(1, 2, "7", 47117) + kNoLimits)
+            .Reply(status::kNoMoreData, List("x"));
+        statement.Must(statement.Execute());
+        EXPECT_EQ(statement.FetchAll(), Rows{{"x"}});
+        statement.Must(SQLFreeStmt(statement, SQL_RESET_PARAMS));
+    }
+}
+
+TEST_F(Execute, ALongTextGoesInChunksOfCharacters) {
+    peer.Always("CU");
+    const std::pair<size_t, int> cases[] = {{0, 1}, {7999, 1}, {8000, 2}, {3 * 7999, 3}};
+    for (const auto& [length, chunks] : cases) {
+        std::wstring text = L"GRANT €";
+        text.resize(length, L'é');
+        peer.Expect("PP").Body(SqlChunks(ToUtf8(text)) + kNoMarkers).Reply(status::kOk, ParameterBlock());
+        statement.Must(statement.Prepare(ToUtf8(text)));
+        EXPECT_EQ(ListReader(peer.Last("PP").body).NextInteger(), chunks);
+    }
+}
+
+TEST_F(Execute, BoundValuesLineUpWithTheirMarkersAmongLiterals) {
+    SQLINTEGER first = 11, second = 22;
+    BindInput(statement, 1, SQL_C_SLONG, SQL_INTEGER, &first);
+    BindInput(statement, 2, SQL_C_SLONG, SQL_INTEGER, &second);
+    const std::pair<std::string, std::string> cases[] = {
+        {"UPDATE t SET a = 1, b = ?, c = 2, d = ?", List(1, 4, "1", 11, "2", 22)},
+        {"UPDATE t SET a = CAST(b AS CHAR(?)), c = 3, d = ?", List(1, 3, 11, "3", 22)},
+        {"UPDATE t SET a = DATEPART(?, b), c = 4, d = ?", List(1, 3, 11, "4", 22)},
+        {"UPDATE t SET a = ?, c = 5", List(1, 2, 11, "5")},
+    };
+    for (const auto& [sql, values] : cases) {
+        peer.Expect("DU").Reply(status::kOk, ParameterBlock() + List(1));
+        statement.Must(statement.Execute(sql));
+        EXPECT_TRUE(peer.Last("DU").body.ends_with(kUpdateHead + values)) << sql;
+    }
+}
+
+TEST_F(Execute, ANewTextKeepsTheBindingsAtTheirNumbersButNotTheOldTypes) {
+    Prepare(statement, kInsert, 1, ParameterBlock({{SQL_INTEGER, 10}, {kServerDate, 10}}));
+    char text[] = "1970-01-01";
+    BindInput(statement, 2, SQL_C_CHAR, SQL_VARCHAR, text);
+    EXPECT_EQ(statement.Execute(), SQL_ERROR);
+    EXPECT_EQ(statement.State(), "07001");
+    EXPECT_EQ(statement.Execute("UPDATE t SET a = ?"), SQL_ERROR);
+    EXPECT_EQ(statement.State(), "07001");
+
+    SQLINTEGER number = 1;
+    BindInput(statement, 1, SQL_C_SLONG, SQL_INTEGER, &number);
+    peer.Expect("DU").Reply(status::kOk, ParameterBlock() + List(1));
+    statement.Must(statement.Execute("UPDATE t SET a = ?, b = ?"));
+    EXPECT_TRUE(peer.Last("DU").body.ends_with(List(1, 2, 1, "1970-01-01")));
+}
+
+TEST_F(Execute, AnArrayBoundByColumn) {
+    Prepare(statement, kInsert, 1, kInsertDescription);
+    char names[3][10] = {"one", "none", "threefold"};
+    SQLLEN lengths[] = {SQL_NTS, SQL_NULL_DATA, 5};
+    SQLULEN processed = 0;
+    BindArray(3);
+    std::ranges::copy(std::array{1, 2, 3}, numbers.begin());
+    BindInput(statement, 2, SQL_C_CHAR, SQL_VARCHAR, names, sizeof names[0], lengths);
+    statement.Must(statement.SetPointer(SQL_ATTR_PARAMS_PROCESSED_PTR, &processed));
+
+    peer.Expect("PU")
+        .Body(kUpdateHead + List(3, 2, 1, "one", 2, Null, 3, "three"))
+        .Reply(status::kOk, List(1, 0, 4));
+    statement.Must(statement.Execute());
+    EXPECT_EQ(statement.RowCount(), 5);
+    EXPECT_EQ(processed, 3U);
+    EXPECT_EQ(statuses, Statuses(3, SQL_PARAM_SUCCESS));
+}
+
+TEST_F(Execute, AnArrayBoundByRowWithAnOffset) {
+    struct Record {
+        SQLINTEGER id;
+        char name[9];
+        SQLLEN length;
+    } records[] = {{1, "skipped", SQL_DATA_AT_EXEC}, {2, "two", SQL_NTS}, {3, "", SQL_NULL_DATA}};
+    SQLLEN offset = sizeof(Record);
+    Prepare(statement, kInsert, 1, kInsertDescription);
+    BindInput(statement, 1, SQL_C_SLONG, SQL_INTEGER, &records[0].id);
+    BindInput(statement, 2, SQL_C_CHAR, SQL_VARCHAR, records[0].name, 9, &records[0].length);
+    statement.Must(statement.Set(SQL_ATTR_PARAMSET_SIZE, 2));
+    statement.Must(statement.Set(SQL_ATTR_PARAM_BIND_TYPE, sizeof(Record)));
+    statement.Must(statement.SetPointer(SQL_ATTR_PARAM_BIND_OFFSET_PTR, &offset));
+
+    peer.Expect("PU").Body(kUpdateHead + List(2, 2, 2, "two", 3, Null)).Reply(status::kOk, List(1, 1));
+    EXPECT_TRUE(statement.Ok(statement.Execute()));
+}
+
+TEST_F(Execute, EachSetGetsTheStatusOfItsRowCount) {
+    constexpr SQLUSMALLINT kGood = SQL_PARAM_SUCCESS, kBad = SQL_PARAM_ERROR;
+    const struct {
+        int status;
+        std::string counts;
+        Statuses statuses;
+        SQLRETURN code;
+        int native;
+        SQLLEN rows;
+    } cases[] = {
+        {kUniqueViolation,
+         List(1, -119, 2),
+         {kGood, kBad, kGood},
+         SQL_SUCCESS_WITH_INFO,
+         kUniqueViolation,
+         3},
+        {status::kOk, List(1), {kGood, kBad, kBad}, SQL_SUCCESS_WITH_INFO, error::kErrorInRow, 1},
+        {kUniqueViolation, List(-119), {kBad}, SQL_ERROR, kUniqueViolation, 0},
+    };
+    Prepare(statement, "INSERT INTO t VALUES (?)", 1, ParameterBlock({{SQL_INTEGER, 10}}));
+    for (const auto& test : cases) {
+        BindArray(test.statuses.size());
+        peer.Expect("PU").Reply(test.status, test.counts);
+        EXPECT_EQ(statement.Execute(), test.code);
+        EXPECT_EQ(statement.Native(), test.native);
+        EXPECT_EQ(statuses, test.statuses);
+        EXPECT_EQ(statement.RowCount(), test.rows);
+    }
+}
+
+TEST_F(Execute, ADirectArrayThatFailsInPartIsDescribedBeforeItsCounts) {
+    BindArray(2);
+    peer.Always("CU");
+    peer.Expect("DU").Reply(kUniqueViolation, ParameterBlock({{SQL_INTEGER, 10}}) + List(-119, 1));
+    EXPECT_EQ(statement.Execute("INSERT INTO t VALUES (?)"), SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(statement.Native(), kUniqueViolation);
+    EXPECT_EQ(statuses, (Statuses{SQL_PARAM_ERROR, SQL_PARAM_SUCCESS}));
+}
+
+TEST_F(Execute, AValueCutToItsColumnIsSentWithAWarning) {
+    wchar_t text[] = L"abcdef";
+    statement.Must(
+        SQLBindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_VARCHAR, 4, 0, text, 0, nullptr));
+    peer.Expect("DU").Reply(status::kOk, ParameterBlock({{SQL_VARCHAR, 4}}) + List(1));
+    EXPECT_EQ(statement.Execute("INSERT INTO t VALUES (?)"), SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(statement.State(), "01004");
+    EXPECT_TRUE(peer.Last("DU").body.ends_with(List(1, 1, "abcd")));
+
+    text[4] = L'\0';
+    peer.Expect("PU").Body(kUpdateHead + List(1, 1, "abcd")).Reply(status::kOk, List(1));
+    EXPECT_TRUE(statement.Ok(statement.Execute()));
+}
+
+// The array is longer than what the driver holds in memory.
+TEST_F(Execute, NothingOfALongArrayLeavesUnlessItsLastValueConverts) {
+    constexpr size_t kSets = 3000, kWidth = 1000;
+    std::string texts, expected = kUpdateHead + List(kSets, 2);
+    for (size_t set = 0; set < kSets; ++set) {
+        const std::string text(kWidth - 1, static_cast<char>('a' + set % 26));
+        texts += text + '\0';
+        expected += List(text, 47117);
+    }
+    std::vector<DATE_STRUCT> dates(kSets, {1970, 1, 1});
+    Prepare(statement, kInsert, 1, ParameterBlock({{SQL_VARCHAR, kWidth}, {kServerDate, 10}}));
+    BindInput(statement, 1, SQL_C_CHAR, SQL_VARCHAR, texts.data(), kWidth);
+    BindInput(statement, 2, SQL_C_TYPE_DATE, SQL_TYPE_DATE, dates.data());
+    statement.Must(statement.Set(SQL_ATTR_PARAMSET_SIZE, kSets));
+
+    dates.back().month = 13;
+    EXPECT_EQ(statement.Execute(), SQL_ERROR);
+    EXPECT_EQ(statement.State(), "22007");
+    ExpectInStep();
+
+    dates.back().month = 1;
+    std::string counts;
+    for (size_t set = 0; set < kSets; ++set) counts += List(1);
+    peer.Expect("PU").Body(expected).Reply(status::kOk, counts);
+    statement.Must(statement.Execute());
+    EXPECT_EQ(statement.RowCount(), kSets);
+}
+
+TEST_F(Execute, ARefusalIsExplainedByTheServerAndNoRowsAreAwaited) {
+    const std::pair<int, std::string> cases[] = {{30, "42S02"}, {400, "HY000"}, {450, "HYT00"}};
+    for (const auto& [refusal, state] : cases) {
+        peer.Expect("PP").Reply(refusal);
+        EXPECT_TRUE(Fails(statement, statement.Prepare(kQuery), refusal));
+        peer.Expect("DQ").Reply(refusal);
+        EXPECT_TRUE(Fails(statement, statement.Execute(kQuery), refusal));
+        EXPECT_EQ(statement.State(), state);
+        EXPECT_TRUE(statement.Message().ends_with("server error " + std::to_string(refusal)));
+    }
+}
+
+TEST_F(Execute, LocalOptionsNeverReachTheServer) {
+    peer.Always("CU");
+    statement.Must(statement.Execute("SET OPTION SYNCHRONOUS_COMMIT = 1"));
+    statement.Must(statement.Prepare("set option blob_support = 0"));
+    statement.Must(statement.Execute());
+    EXPECT_EQ(peer.Codes(), "HS CN");
+
+    // Long values now travel in the row, for every statement of the connection.
+    Statement other(connection);
+    Open(other, status::kNoMoreData, List("no stream id"), {{"a", SQL_LONGVARCHAR}});
+    EXPECT_EQ(Next(other), "no stream id");
+}
+
+TEST_F(Execute, WithoutATextThereIsNothingToExecute) {
+    EXPECT_TRUE(Fails(statement, statement.Execute(), error::kSequence));
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+// Inserts whose rows the driver builds from the server's template, and the fate of each row of an array.
+#include <algorithm>
+#include <numeric>
+
+#include "support/Odbc.h"
+
+namespace {
+
+using namespace support;
+using namespace support::status;
+
+constexpr int kHighestId = 1000000;
+constexpr int kLongestName = 120;
+constexpr SQLUSMALLINT kGood = SQL_PARAM_SUCCESS, kBad = SQL_PARAM_ERROR;
+
+// In a template, the end of a group of slots.
+const Raw kSeparator = Null;
+
+// The description of "INSERT INTO t VALUES (id, name)".
+std::string Description(int leadingSlots, int slots, int idSlot, int nameSlot,
+                        const std::string& rowTemplate) {
+    return List(kFastInsert, leadingSlots, slots) +
+           ParameterBlock({{SQL_INTEGER, 10, 0, 1, List(idSlot, 0, 0, kHighestId, "t", "id")},
+                           {SQL_VARCHAR, kLongestName, 0, 1, List(nameSlot, 0, Null, Null, "name")}}) +
+           List(Item(ItemType::String8, rowTemplate));
+}
+
+std::string Head(size_t rows, int itemsPerRow) {
+    return LittleEndian(rows, 4) + List(Null, 0, itemsPerRow);
+}
+
+template <class... Values>
+Raw Group(const Values&... values) {
+    return Item(ItemType::String8, List(values...));
+}
+
+class FastInsert : public PeerTest<wchar_t> {
+protected:
+    struct Record {
+        SQLINTEGER id;
+        char name[kLongestName + 1];
+        SQLLEN nameLength = SQL_NTS;
+    };
+
+    FastInsert() { Connect({.features = kFastInsert}); }
+
+    // With the id as an item of its own and the name in a group.
+    void Prepare(Statement& statement) {
+        peer.Expect("PP").Reply(kOk, Description(1, 2, 1, 2, List(Undefined, Undefined)));
+        statement.Must(statement.Prepare("INSERT INTO t VALUES (?, ?)"));
+    }
+
+    void Bind(Statement& statement, const std::vector<SQLINTEGER>& ids, const std::string& name = "n") {
+        records.assign(ids.size(), {});
+        for (size_t i = 0; i < ids.size(); ++i) {
+            records[i].id = ids[i];
+            name.copy(records[i].name, kLongestName);
+        }
+        statuses.assign(ids.size(), SQL_PARAM_UNUSED);
+        Record& first = records.front();
+        statement.Must(statement.Set(SQL_ATTR_PARAM_BIND_TYPE, sizeof(Record)));
+        statement.Must(statement.Set(SQL_ATTR_PARAMSET_SIZE, ids.size()));
+        statement.Must(statement.SetPointer(SQL_ATTR_PARAM_STATUS_PTR, statuses.data()));
+        statement.Must(statement.SetPointer(SQL_ATTR_PARAMS_PROCESSED_PTR, &processed));
+        statement.Must(SQLBindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0,
+                                        &first.id, 0, nullptr));
+        statement.Must(SQLBindParameter(statement, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, kLongestName,
+                                        0, first.name, sizeof first.name, &first.nameLength));
+    }
+
+    std::vector<Record> records;
+    std::vector<SQLUSMALLINT> statuses;
+    SQLULEN processed = 0;
+};
+
+TEST_F(FastInsert, ARowIsTheTemplateWithTheValuesInTheirSlots) {
+    const Raw none = Undefined;
+    const struct {
+        const char* what;
+        std::string description;
+        int itemsPerRow;
+        std::string row;
+    } cases[] = {
+        {"one group", Description(0, 2, 2, 1, List(none, none)), 1, List(Group("n", 7))},
+        {"leading slots only", Description(2, 2, 1, 2, List(none, none)), 3, List(7, "n", Null)},
+        {"an empty leading slot separates nothing", Description(3, 4, 2, 4, List(Null, none, none, none)), 4,
+         List(Null, 7, none, Group("n"))},
+        {"slots before a value stay", Description(0, 5, 1, 5, List(none, none, "d", none, none)), 1,
+         List(Group(7, none, "d", none, "n"))},
+        {"slots after the last default go",
+         Description(0, 9, 1, 6, List(none, none, "d", none, kSeparator, none, 5, none, none)), 2,
+         List(Group(7, none, "d"), Group("n", 5))},
+        {"groups with nothing in them",
+         Description(1, 6, 1, 5, List(none, kSeparator, none, kSeparator, none, kSeparator)), 5,
+         List(7, Null, Null, Group("n"), Null)},
+        {"a default in the first slot", Description(0, 4, 3, 4, List("d", kSeparator, none, none)), 2,
+         List(Group("d"), Group(7, "n"))},
+        {"bytes that are no text", Description(0, 4, 1, 4, List(none, "\xFF\x80", kSeparator, none)), 2,
+         List(Group(7, "\xFF\x80"), Group("n"))},
+        {"a template that ends early", Description(0, 4, 2, 4, List("d")), 1, List(Group("d", 7, none, "n"))},
+    };
+    Statement statement(connection);
+    Bind(statement, {7});
+    int table = 0;
+    for (const auto& [what, description, itemsPerRow, row] : cases) {
+        SCOPED_TRACE(what);
+        peer.Expect("PP").Reply(kOk, description);
+        peer.Expect("PU").Reply(kOk, List(1));
+        statement.Must(statement.Prepare("INSERT INTO t" + std::to_string(++table) + " VALUES (?, ?)"));
+        statement.Must(statement.Execute());
+        EXPECT_EQ(ToHex(peer.Last("PU").body), ToHex(Head(1, itemsPerRow) + row));
+        EXPECT_EQ(statement.RowCount(), 1);
+    }
+}
+
+TEST_F(FastInsert, LiteralsFillTheTemplateOfTheCachedStatement) {
+    Statement statement(connection);
+    peer.Expect("DU").Reply(kOk, Description(1, 2, 1, 2, List(Undefined, "default")) + List(1));
+    peer.Expect("PU").Body(Head(1, 2) + List(2, Group("two"))).Reply(kOk, List(1));
+    statement.Must(statement.Execute("INSERT INTO t VALUES (1, 'one')"));
+    statement.Must(statement.Execute("INSERT INTO t VALUES (2, 'two')"));
+}
+
+TEST_F(FastInsert, AnOnlyRowThatFailsItsCheckIsAnErrorAndIsNotSent) {
+    Statement statement(connection);
+    Prepare(statement);
+    Bind(statement, {kHighestId + 1});
+    EXPECT_EQ(statement.Execute(), SQL_ERROR);
+    EXPECT_NE(statement.Message().find("t.id"), std::string::npos) << statement.Error();
+    EXPECT_EQ(peer.Codes(), "HS CN PP");
+}
+
+TEST_F(FastInsert, TheServersRowNumbersAreMappedBackToTheApplicationsRows) {
+    constexpr int kDuplicateKey = 119;
+    const struct {
+        int status;
+        std::string reply;
+        std::vector<SQLUSMALLINT> statuses;
+        SQLLEN inserted;
+    } cases[] = {
+        {kOk, List(0), {kBad, kGood, kBad, kGood, kGood}, 3},
+        {kOk, List(1, kDuplicateKey, "reason", 2), {kBad, kGood, kBad, kBad, kGood}, 2},
+        {kServerError, List(2, kDuplicateKey, "reason", 1, 3), {kBad, kBad, kBad, kGood, kBad}, 1},
+        {kOk, List(9, kDuplicateKey, "reason", 0, -1, 4, 70000), {kBad, kGood, kBad, kGood, kGood}, 0},
+    };
+    Statement statement(connection);
+    Prepare(statement);
+    for (const auto& [status, reply, expected, inserted] : cases) {
+        SCOPED_TRACE(ToHex(reply));
+        Bind(statement, {-1, 1, kHighestId + 1, 3, 4});
+        records[3].nameLength = SQL_NULL_DATA;
+        peer.Expect("PU")
+            .Body(Head(3, 2) + List(1, Group("n"), 3, Group(Undefined), 4, Group("n")))
+            .Reply(status, reply);
+        EXPECT_EQ(statement.Execute(), SQL_SUCCESS_WITH_INFO);
+        EXPECT_EQ(statement.Native(), reply == List(0) ? 104 : kDuplicateKey);
+        EXPECT_EQ(statuses, expected);
+        EXPECT_EQ(processed, 3U);
+        EXPECT_EQ(statement.RowCount(), inserted);
+    }
+}
+
+TEST_F(FastInsert, AnArrayOfMegabytesHoldsExactlyTheAcceptedRows) {
+    constexpr int kRows = 40000;
+    const std::string name(kLongestName, 'x');
+    Statement statement(connection);
+    Prepare(statement);
+    std::vector<SQLINTEGER> ids(kRows);
+    std::iota(ids.begin(), ids.end(), 0);
+    Bind(statement, ids, name);
+
+    // Some rows fail on their first value, some after that has been written.
+    std::vector<SQLUSMALLINT> expected(kRows, kBad);
+    std::string rows;
+    for (int i = 0; i < kRows; ++i) {
+        if (i % 251 == 0) {
+            records[i].id = -1;
+        } else if (i % 257 == 0 || i == kRows - 1) {
+            records[i].nameLength = kLongestName + 1;
+        } else {
+            expected[i] = kGood;
+            rows += List(i, Group(name));
+        }
+    }
+    const auto accepted = std::count(expected.begin(), expected.end(), kGood);
+    peer.Expect("PU").Body(Head(accepted, 2) + rows).Reply(kOk, List(1, 119, "reason", accepted));
+    expected[kRows - 2] = kBad;
+
+    EXPECT_EQ(statement.Execute(), SQL_SUCCESS_WITH_INFO);
+    EXPECT_TRUE(statuses == expected);
+    EXPECT_EQ(statement.RowCount(), accepted - 1);
+}
+
+}  // namespace

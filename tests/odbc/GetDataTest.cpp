@@ -1,0 +1,133 @@
+// SQLGetData of values that travel in the row: whole, and in pieces.
+#include "odbc/PiecesFixture.h"
+
+namespace {
+
+using namespace support;
+
+std::string WideBytes(std::string_view utf8) {
+    const std::wstring wide = ToWide(utf8);
+    return {reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(wchar_t)};
+}
+
+class GetData : public PiecesFixture<wchar_t> {
+protected:
+    GetData() { Connect(); }
+
+    SQLRETURN Get(SQLUSMALLINT column, SQLSMALLINT cType, SQLLEN size) {
+        return SQLGetData(statement, column, cType, buffer, size, &length);
+    }
+
+    alignas(SQLBIGINT) char buffer[32] = "untouched";
+    SQLLEN length = 0;
+};
+
+TEST_F(GetData, PiecesOfTextAddUpForEveryBufferSizeAndCodePage) {
+    for (const TextCase& test : kTextCases) {
+        SCOPED_TRACE(test.name);
+        const ScopedLocale locale(test.locale);
+        Reconnect(test.server);
+        FetchValue(test.item);
+        ExpectPieces(SQL_C_CHAR, test.text);
+        if (test.locale == std::string_view(kUtf8Locale))
+            ExpectPieces(SQL_C_WCHAR, WideBytes(test.text), sizeof(wchar_t));
+    }
+}
+
+TEST_F(GetData, SoDoThoseOfNumbersAndDates) {
+    const std::tuple<int, Raw, std::string> cases[] = {
+        {SQL_DOUBLE, Double(-1024.25), "-1024.25"},
+        {kServerDate, Integer(47117), "1970-01-01"},
+        {kServerTime, Integer(45000), "12:30:00"},
+        {kServerTimestamp, Integer((1LL << 60) + 1500000), "1970-01-01 00:00:01.5"},
+    };
+    for (const auto& [type, item, text] : cases) {
+        SCOPED_TRACE(text);
+        FetchValue(item, type);
+        ExpectPieces(SQL_C_CHAR, text);
+        ExpectPieces(SQL_C_WCHAR, WideBytes(text), sizeof(wchar_t));
+    }
+}
+
+TEST_F(GetData, AnIntegerColumnIsNeverCutIntoPieces) {
+    FetchValue(Integer(1234), SQL_INTEGER);
+    EXPECT_TRUE(Fails(statement, Get(1, SQL_C_CHAR, 4), error::kOutOfRange));
+}
+
+TEST_F(GetData, BinaryDataComesAsItIsOrAsWholePairsOfDigits) {
+    const std::string bytes = Hex("00 FF 10 AB 00 7F");
+    FetchValue(String8(bytes), SQL_VARBINARY);
+    ExpectPieces(SQL_C_BINARY, bytes);
+    ExpectPieces(SQL_C_CHAR, "00ff10ab007f", 2);
+    ExpectPieces(SQL_C_WCHAR, WideBytes("00ff10ab007f"), 2 * sizeof(wchar_t));
+}
+
+TEST_F(GetData, ABufferWithoutRoomLearnsTheLengthAndConsumesNothing) {
+    FetchValue(Text("Grüße"));
+    EXPECT_EQ(Get(1, SQL_C_WCHAR, 0), SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(length, 5 * sizeof(wchar_t));
+    EXPECT_EQ(Get(1, SQL_C_WCHAR, sizeof(wchar_t) - 1), SQL_SUCCESS_WITH_INFO);
+    EXPECT_STREQ(buffer, "untouched");
+    EXPECT_EQ(Get(1, SQL_C_CHAR, 1), SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(length, 7);
+    EXPECT_EQ(Get(1, SQL_C_CHAR, sizeof buffer), SQL_SUCCESS);
+    EXPECT_STREQ(buffer, "Grüße");
+}
+
+TEST_F(GetData, TheTypeCannotChangeInTheMiddleOfAValue) {
+    FetchValue(String8("abcdef"));
+    EXPECT_EQ(Get(1, SQL_C_CHAR, 3), SQL_SUCCESS_WITH_INFO);
+    EXPECT_TRUE(Fails(statement, Get(1, SQL_C_WCHAR, sizeof buffer), 7006));
+    EXPECT_EQ(Get(1, SQL_C_SLONG, 0), SQL_NO_DATA);
+    EXPECT_EQ(Get(1, SQL_C_CHAR, sizeof buffer), SQL_SUCCESS);
+    EXPECT_STREQ(buffer, "cdef");
+}
+
+TEST_F(GetData, TheRestOfAValueIsLeftBehindWithItsRow) {
+    Open(statement, status::kNoMoreData, List("abcdef", "next"));
+    statement.Must(statement.Fetch());
+    EXPECT_EQ(Get(1, SQL_C_CHAR, 3), SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(Next(statement), "next");
+}
+
+TEST_F(GetData, NullAndEmptyTextAreDeliveredOnce) {
+    const std::pair<Raw, SQLLEN> cases[] = {
+        {Null, SQL_NULL_DATA}, {Undefined, SQL_NULL_DATA}, {String8(""), 0}};
+    for (const auto& [item, indicator] : cases) {
+        FetchValue(item);
+        buffer[0] = '#';
+        EXPECT_EQ(Get(1, SQL_C_CHAR, sizeof buffer), SQL_SUCCESS);
+        EXPECT_EQ(length, indicator);
+        EXPECT_STREQ(buffer, "");
+        EXPECT_EQ(Get(1, SQL_C_CHAR, sizeof buffer), SQL_NO_DATA);
+    }
+}
+
+TEST_F(GetData, AFixedLengthValueIsDeliveredWholeOrNotAtAll) {
+    FetchValue(Integer(5000000000), SQL_BIGINT);
+    SQLBIGINT number = 0;
+    statement.Must(SQLGetData(statement, 1, SQL_C_DEFAULT, &number, 0, nullptr));
+    EXPECT_EQ(number, 5000000000);
+    EXPECT_EQ(Get(1, SQL_C_DEFAULT, 0), SQL_NO_DATA);
+    EXPECT_TRUE(Fails(statement, Get(2, SQL_C_SLONG, 0), error::kOutOfRange));
+
+    FetchValue(Decimal(25, -1), SQL_NUMERIC);
+    EXPECT_EQ(SQLGetData(statement, 1, SQL_C_SBIGINT, &number, 0, nullptr), SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(statement.State(), "01S07");
+    EXPECT_EQ(number, 2);
+}
+
+TEST_F(GetData, ThereMustBeSuchAColumnAndARow) {
+    const auto refused = [&](SQLUSMALLINT column) {
+        return Fails(statement, Get(column, SQL_C_CHAR, sizeof buffer), error::kInvalidColumn);
+    };
+    Open(statement, status::kNoMoreData, List("only"));
+    EXPECT_TRUE(refused(1));
+    statement.Must(statement.Fetch());
+    EXPECT_TRUE(refused(0));
+    EXPECT_TRUE(refused(2));
+    ASSERT_EQ(statement.Fetch(), SQL_NO_DATA);
+    EXPECT_TRUE(refused(1));
+}
+
+}  // namespace

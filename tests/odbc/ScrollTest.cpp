@@ -1,0 +1,190 @@
+// Static cursors: the row that each orientation asks for, and answers that must not be believed.
+#include <algorithm>
+#include <limits>
+
+#include "support/Odbc.h"
+
+namespace {
+
+using namespace support;
+using namespace support::status;
+
+constexpr int kRows = 25;
+constexpr int kRowset = 10;
+const std::string kDescription = ColumnBlock({{"n", SQL_INTEGER, 10}}) + ParameterBlock();
+
+// A result whose rows hold their own numbers.
+std::string AnswerFetch(const Request& request) {
+    ListReader body(request.body);
+    const int64_t row = body.NextInteger(), size = body.NextInteger();
+    if (size == 0 || row > kRows) return ReplyBlock(request, kNoMoreData, List(kRows, 0));
+    const int64_t first = row == 0 ? kRows - size + 1 : row;
+    const int64_t count = std::min(size, kRows - first + 1);
+    std::string rows = List(first, count);
+    for (int64_t i = 0; i < count; ++i) rows += List(first + i);
+    return ReplyBlock(request, first + count > kRows ? kNoMoreData : kOk, rows);
+}
+
+class Scroll : public PeerTest<wchar_t> {
+protected:
+    Scroll() {
+        Connect({}, "STATIC CURSORS=1");
+        peer.Always("CU");
+    }
+
+    void BindRowset(Statement& statement) {
+        statement.Must(statement.Set(SQL_ATTR_CURSOR_TYPE, SQL_CURSOR_STATIC));
+        statement.Must(statement.Set(SQL_ATTR_ROW_ARRAY_SIZE, kRowset));
+        statement.Must(statement.SetPointer(SQL_ATTR_ROW_STATUS_PTR, statuses.data()));
+        statement.Must(statement.SetPointer(SQL_ATTR_ROWS_FETCHED_PTR, &fetched));
+        statement.Must(SQLBindCol(statement, 1, SQL_C_SLONG, values.data(), 0, nullptr));
+    }
+
+    void Open(Statement& statement) {
+        BindRowset(statement);
+        peer.Expect("DX").Body(SqlChunks("SELECT n FROM t") + List(0, 1, 0, 0, 0)).Reply(kOk, kDescription);
+        statement.Must(statement.Execute("SELECT n FROM t"));
+    }
+
+    std::vector<SQLINTEGER> values = std::vector<SQLINTEGER>(kRowset);
+    std::vector<SQLUSMALLINT> statuses = std::vector<SQLUSMALLINT>(kRowset);
+    SQLULEN fetched = 0;
+};
+
+TEST_F(Scroll, EachOrientationAsksForTheRightRow) {
+    const std::string lastRowNumber = List(0, 0);
+    const auto row = [](int number) { return List(number, kRowset); };
+    // One walk: each step starts where the one before ended.
+    const struct {
+        SQLSMALLINT orientation;
+        SQLLEN offset;
+        std::vector<std::string> requests;
+        int first, count;
+    } steps[] = {
+        {SQL_FETCH_PRIOR, 0, {}, 0, 0},
+        {SQL_FETCH_NEXT, 0, {row(1)}, 1, 10},
+        {SQL_FETCH_PRIOR, 0, {}, 0, 0},
+        {SQL_FETCH_RELATIVE, 3, {row(3)}, 3, 10},
+        {SQL_FETCH_RELATIVE, -5, {}, 0, 0},
+        {SQL_FETCH_PRIOR, 0, {row(1)}, 1, 10},
+        {SQL_FETCH_NEXT, 0, {row(11)}, 11, 10},
+        {SQL_FETCH_RELATIVE, 0, {row(11)}, 11, 10},
+        {SQL_FETCH_NEXT, 0, {row(21)}, 21, 5},
+        {SQL_FETCH_NEXT, 0, {row(31)}, 0, 0},
+        {SQL_FETCH_NEXT, 0, {}, 0, 0},
+        {SQL_FETCH_RELATIVE, 1, {}, 0, 0},
+        {SQL_FETCH_PRIOR, 0, {row(16)}, 16, 10},
+        {SQL_FETCH_ABSOLUTE, 26, {row(26)}, 0, 0},
+        {SQL_FETCH_RELATIVE, -2, {lastRowNumber, row(24)}, 24, 2},
+        {SQL_FETCH_FIRST, 0, {row(1)}, 1, 10},
+        {SQL_FETCH_LAST, 0, {row(0)}, 16, 10},
+        {SQL_FETCH_PRIOR, 0, {row(6)}, 6, 10},
+        {SQL_FETCH_ABSOLUTE, 0, {}, 0, 0},
+        {SQL_FETCH_ABSOLUTE, 7, {row(7)}, 7, 10},
+        {SQL_FETCH_ABSOLUTE, -1, {lastRowNumber, row(25)}, 25, 1},
+        {SQL_FETCH_ABSOLUTE, -26, {lastRowNumber}, 0, 0},
+        {SQL_FETCH_RELATIVE, std::numeric_limits<SQLLEN>::min(), {}, 0, 0},
+    };
+    Statement statement(connection);
+    Open(statement);
+    for (const auto& step : steps) {
+        SCOPED_TRACE(&step - steps);
+        for (const std::string& body : step.requests)
+            peer.Expect("FX").StatementId(1).Body(body).Answer(AnswerFetch);
+        ASSERT_EQ(SQLFetchScroll(statement, step.orientation, step.offset),
+                  step.count == 0 ? SQL_NO_DATA : SQL_SUCCESS);
+        EXPECT_EQ(fetched, static_cast<SQLULEN>(step.count));
+        for (int i = 0; i < step.count; ++i) EXPECT_EQ(values[i], step.first + i);
+        for (int i = 0; i < kRowset; ++i)
+            EXPECT_EQ(statuses[i], i < step.count ? SQL_ROW_SUCCESS : SQL_ROW_NOROW);
+    }
+    peer.Expect("CC").StatementId(1).Body("");
+    statement.Must(statement.Close());
+}
+
+TEST_F(Scroll, AnExecutionStartsBeforeTheFirstRowAgain) {
+    Statement statement(connection);
+    statement.Must(statement.Set(SQL_ATTR_CURSOR_TYPE, SQL_CURSOR_STATIC));
+    peer.Expect("PP").Reply(kOk, kDescription);
+    statement.Must(statement.Prepare("SELECT n FROM t"));
+    for (int execution = 0; execution < 2; ++execution) {
+        peer.Expect("EX").StatementId(1).Body(List(1, 0, 0, 0)).Reply();
+        statement.Must(statement.Execute());
+        for (const int row : {1, 2}) {
+            peer.Expect("FX").Body(List(row, 1)).Answer(AnswerFetch);
+            statement.Must(statement.Fetch());
+            EXPECT_EQ(statement.Get(1), std::to_string(row));
+        }
+        peer.Expect("CC");
+        statement.Must(statement.Close());
+    }
+}
+
+TEST_F(Scroll, TheResultOfACallScrollsToo) {
+    Statement statement(connection);
+    BindRowset(statement);
+    peer.Expect("DS")
+        .Body(List("p", 1, 0, 0, 1, 0))
+        .Reply(kOk, List(1) + ColumnBlock({{"n", SQL_INTEGER, 10}}) + CallParameterBlock());
+    peer.Expect("FX").Answer(AnswerFetch);
+    statement.Must(statement.Execute("CALL p"));
+    statement.Must(SQLFetchScroll(statement, SQL_FETCH_LAST, 0));
+    EXPECT_EQ(values.back(), kRows);
+}
+
+TEST_F(Scroll, ARowsetMayGoOnInFurtherBlocks) {
+    Statement statement(connection);
+    Open(statement);
+    peer.Expect("FX").Reply(kOk, List(1, 3, 1));
+    peer.Expect("FD").Reply(kOk, List(1LL << 40, 3));
+    peer.Expect("FD").Reply(kOk, List(4));
+    EXPECT_EQ(statement.Fetch(), SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(std::tuple(fetched, values[0], values[2]), std::tuple(3U, 1, 3));
+    EXPECT_NE(statuses[1], SQL_ROW_SUCCESS);
+
+    // The block that was read ahead is no part of the next rowset.
+    peer.Expect("FX").Reply(kOk, List(11, 2, 11));
+    peer.Expect("FD").Reply(kNoMoreData, List(12));
+    statement.Must(statement.Fetch());
+    EXPECT_EQ(values[1], 12);
+}
+
+TEST_F(Scroll, AnAnswerThatDoesNotAddUpIsAnError) {
+    std::string tooMany = List(1, kRowset + 1);
+    for (int i = 0; i <= kRowset; ++i) tooMany += List(i);
+    const std::pair<int, std::string> answers[] = {
+        {kOk, tooMany},     {kOk, List(1, -1, 1)}, {kOk, List(1, 0)}, {kNoMoreData, List(1, 2, 1)},
+        {kServerError, ""},
+    };
+    Statement statement(connection);
+    Open(statement);
+    for (const auto& [status, body] : answers) {
+        peer.Expect("FX").Reply(status, body);
+        EXPECT_EQ(SQLFetchScroll(statement, SQL_FETCH_FIRST, 0), SQL_ERROR) << ToHex(body);
+        EXPECT_NE(statement.Native(), 0);
+    }
+    peer.Expect("FX").Answer(AnswerFetch);
+    statement.Must(SQLFetchScroll(statement, SQL_FETCH_FIRST, 0));
+}
+
+TEST_F(Scroll, ACursorNumberIsHandedOutAgainOnlyWhenNobodyUsesIt) {
+    Statement first(connection), second(connection);
+    for (Statement* statement : {&first, &second}) BindRowset(*statement);
+    peer.Expect("PP").StatementId(1).Reply(kOk, kDescription);
+    peer.Expect("EX").Reply();
+    peer.Expect("CC");
+    first.Must(first.Prepare("SELECT n FROM t"));
+    first.Must(first.Execute());
+    first.Must(first.Close());
+
+    // The second statement takes the query over from the cache.
+    peer.Expect("EX").StatementId(1).Reply();
+    second.Must(second.Execute("SELECT n FROM t"));
+
+    peer.Expect("DX").StatementId(2).Reply(kOk, kDescription);
+    first.Must(first.Execute("SELECT n FROM u"));
+    peer.Expect("DX").StatementId(2).Reply(kOk, kDescription);
+    first.Must(first.Execute("SELECT n FROM v"));
+}
+
+}  // namespace
