@@ -1,0 +1,156 @@
+// How text crosses the edge of the 8-bit libraries: in the process locale, and counted in bytes.
+#include <tuple>
+
+#include "odbc/Surface.h"
+#include "odbc/vexaodbc.h"
+
+namespace {
+
+using namespace support;
+using testing::HasSubstr;
+using Narrow = Argument<char>;
+
+class NarrowText : public PeerTest<char> {
+protected:
+    void Select(const std::vector<ColumnInfo>& columns) {
+        Connect();
+        ExpectQuery(peer, columns);
+        statement.Must(statement.Execute("SELECT * FROM t"));
+    }
+
+    // The code, the buffer and the length.
+    auto ColumnName(SQLSMALLINT size) {
+        Canvas<char> out(8);
+        SQLSMALLINT length = -1;
+        const SQLRETURN code =
+            SQLDescribeCol(statement, 1, out.Data(), size, &length, nullptr, nullptr, nullptr, nullptr);
+        return std::tuple(code, out.Shown(), length);
+    }
+
+    Statement statement{connection};
+};
+
+TEST_F(NarrowText, ArgumentsAreReadInTheProcessLocale) {
+    const std::tuple<const char*, std::string, SQLSMALLINT, std::string> cases[] = {
+        {kUtf8Locale, "zoëΩ", SQL_NTS, "zoëΩ"},  {kUtf8Locale, "zoë", -1, "zoë"},
+        {kUtf8Locale, "zoë's", 4, "zoë"},        {kUtf8Locale, std::string("ab\0cd", 5), 5, "ab"},
+        {kUtf8Locale, "a\xEBz", SQL_NTS, "a?z"}, {kLatin1Locale, "zo\xEB", 3, "zoë"},
+    };
+    Connect();
+    peer.Always("CU");
+    for (const auto& [locale, bytes, length, sent] : cases) {
+        const ScopedLocale scope(locale);
+        ExpectCatalog(peer, "pk", List(1, 2, Text(sent), "%"));
+        ASSERT_TRUE(statement.Ok(SQLPrimaryKeys(statement, nullptr, 0, nullptr, 0, Narrow(bytes), length)))
+            << sent;
+    }
+    EXPECT_EQ(SQLExecDirect(statement, Narrow("SELECT 1"), -2), SQL_ERROR);
+    EXPECT_EQ(statement.State(), "HY090");
+}
+
+TEST_F(NarrowText, SqlTextMayBeLongerThanA16BitLength) {
+    Connect();
+    const std::string sql = "CREATE TABLE " + std::string(70000, 't') + " (a INT)";
+    peer.Always("CU");
+    peer.Expect("DU").Reply(status::kServerError);
+    SQLExecDirect(statement, Narrow(sql + "beyond its length"), static_cast<SQLINTEGER>(sql.size()));
+    EXPECT_TRUE(peer.Last("DU").body.starts_with(SqlChunks(sql)));
+}
+
+TEST_F(NarrowText, AResultIsCutBetweenCharacters) {
+    Select({{"aéΩ"}});
+    EXPECT_EQ(ColumnName(6), std::tuple(SQL_SUCCESS, "aéΩ~##", 5));
+    EXPECT_EQ(ColumnName(5), std::tuple(SQL_SUCCESS_WITH_INFO, "aé~####", 5));
+    EXPECT_EQ(statement.State(), "01004");
+    EXPECT_EQ(ColumnName(3), std::tuple(SQL_SUCCESS_WITH_INFO, "a~######", 5));
+    EXPECT_EQ(ColumnName(1), std::tuple(SQL_SUCCESS_WITH_INFO, "~#######", 5));
+    EXPECT_EQ(ColumnName(0), std::tuple(SQL_SUCCESS, "########", 5));
+
+    const ScopedLocale latin1(kLatin1Locale);
+    EXPECT_EQ(ColumnName(4), std::tuple(SQL_SUCCESS, "a\xE9?~####", 3));
+}
+
+TEST_F(NarrowText, NativeSqlAndCursorNamesAreMereBytes) {
+    Canvas<char> sql(5), name(5);
+    SQLINTEGER sqlLength = 0;
+    EXPECT_EQ(SQLNativeSql(connection,
+                           Narrow("\xFF"
+                                  "aé"),
+                           SQL_NTS, sql.Data(), 4, &sqlLength),
+              SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(std::tuple(sql.Shown(), sqlLength), std::tuple("\xFF"
+                                                             "a\xC3~#",
+                                                             4));
+
+    SQLSMALLINT length = 0;
+    statement.Must(SQLSetCursorName(statement, Narrow("\xFF" + std::string(59, 'n')), 60));
+    EXPECT_EQ(SQLGetCursorName(statement, name.Data(), 4, &length), SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(std::tuple(name.Shown(), length), std::tuple("\xFFnn~#", 50));
+}
+
+TEST_F(NarrowText, AMessageIsMeasuredInCharacters) {
+    Connect();
+    peer.Always("OE").Reply(status::kOk, List(u"ΩΩ"));
+    ASSERT_EQ(SQLParamData(statement, nullptr), SQL_ERROR);
+    const std::string whole = statement.Message();
+    ASSERT_TRUE(whole.ends_with("]\nΩΩ"));
+
+    Canvas<char> state(7), cutState(7), message(whole.size());
+    SQLSMALLINT length = 0;
+    EXPECT_EQ(SQLGetDiagField(SQL_HANDLE_STMT, statement, 1, SQL_DIAG_SQLSTATE, cutState.Data(), 4, &length),
+              SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(std::tuple(cutState.Shown(), length), std::tuple("HY00###", 5));
+
+    const auto next = [&](SQLSMALLINT size) {
+        return SQLError(nullptr, nullptr, statement, state.Data(), nullptr, message.Data(), size, &length);
+    };
+    const ScopedTrace trace;
+    EXPECT_EQ(next(static_cast<SQLSMALLINT>(whole.size())), SQL_SUCCESS);
+    EXPECT_EQ(state.Shown(), "HY007~#");
+    EXPECT_TRUE(message.Shown().ends_with("]\nΩ~#"));
+    EXPECT_EQ(length, whole.size() - 2);
+    EXPECT_THAT(trace.Text(),
+                testing::ContainsRegex("\\*\\*\\* error message =\n.*<-- SQLError: .* state = HY007"));
+
+    EXPECT_EQ(next(3), SQL_NO_DATA);
+    EXPECT_TRUE(message.Shown().starts_with("~~~xa ODBC]"));
+}
+
+TEST_F(NarrowText, TheUnicodeSqlTypesDoNotExist) {
+    const ScopedTrace trace;
+    char completed[256];
+    peer.Logon();
+    connection.Must(SQLDriverConnect(connection, nullptr,
+                                     Narrow(peer.ConnectionString() + "UNICODE SQLTYPES=1"), SQL_NTS,
+                                     reinterpret_cast<SQLCHAR*>(completed), sizeof completed, nullptr, 0));
+    EXPECT_THAT(completed, testing::EndsWith(";PWD=demo;STATIC CURSORS=0;QUERY TIMEOUT=0"));
+    EXPECT_THAT(trace.Text(), HasSubstr(";UID=DEMO;PWD=*;UNICODE SQLTYPES=1\n"));
+
+    peer.Always("CU");
+    ExpectCatalog(peer, "t3", List(1, 1, "%"), {{"name", SQL_WVARCHAR, 30}, {"type"}}, List("VARCHAR", 12));
+    statement.Must(SQLGetTypeInfo(statement, SQL_ALL_TYPES));
+    SQLLEN octets = 0;
+    char name[16], quote[4];
+    statement.Must(SQLColAttribute(statement, 1, SQL_DESC_OCTET_LENGTH, nullptr, 0, nullptr, &octets));
+    statement.Must(SQLColAttribute(statement, 1, SQL_DESC_TYPE_NAME, name, sizeof name, nullptr, nullptr));
+    statement.Must(
+        SQLColAttribute(statement, 1, SQL_DESC_LITERAL_PREFIX, quote, sizeof quote, nullptr, nullptr));
+    EXPECT_EQ(octets, 30);
+    EXPECT_STREQ(name, "UNKNOWN TYPE");
+    EXPECT_STREQ(quote, "");
+    EXPECT_EQ(statement.FetchAll(), (Rows{{"VARCHAR", "12"}}));
+}
+
+TEST_F(NarrowText, AttributeTextsEndAtTheirLength) {
+    SQLULEN dialect = 0;
+    connection.Must(SQLSetConnectAttr(connection, SQL_ATTR_SQL_DIALECT, Narrow(" 25"), 2));
+    connection.Must(SQLGetConnectAttr(connection, SQL_ATTR_SQL_DIALECT, &dialect, 0, nullptr));
+    EXPECT_EQ(dialect, 2u);
+
+    Canvas<char> name(6);
+    connection.Must(SQLSetConnectAttr(connection, SQL_ATTR_CURRENT_CATALOG, Narrow("éa!"), 3));
+    connection.Must(SQLGetInfo(connection, SQL_DATABASE_NAME, name.Data(), 5, nullptr));
+    EXPECT_EQ(name.Shown(), "éa~~#");
+}
+
+}  // namespace
