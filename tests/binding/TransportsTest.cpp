@@ -1,0 +1,198 @@
+// Runs with the stand-ins for both transport libraries.
+#include "BindingFixture.h"
+#include "support/transports/SecureConnect.h"
+#include "support/transports/SharedMemoryJob.h"
+#include "wire/SecureDevice.h"
+
+namespace support {
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+
+class TransportsTest : public BindingFixture {
+protected:
+    TransportsTest() { library = {}; }
+
+    // Runs a statement over a transport that is about to fail.
+    void ExpectLostLink(int native) {
+        Statement statement(connection);
+        EXPECT_EQ(statement.Execute("DELETE FROM t"), SQL_ERROR);
+        EXPECT_EQ(statement.Native(), native);
+        EXPECT_EQ(cpp_binding_connection_is_alive(connection, false), 0);
+    }
+
+    SecureConnect& library = SecureConnect::Loaded();
+};
+
+TEST_F(TransportsTest, AQueryRunsOverTheSecureDevice) {
+    Connect({}, "AUTHENTICATION METHOD=2");
+    ExpectQueryToWork();
+    connection.Must(SQLDisconnect(connection));
+    connection.Free();
+    EXPECT_EQ(library.closes, 1);
+}
+
+TEST_F(TransportsTest, SocketOptionsReachTheLibrarysSocket) {
+    Vantorell::SecureDevice device(0, L"127.0.0.1", port, L"");
+    ASSERT_EQ(device.Connect(nullptr), 0);
+    int keepAlive = 0;
+    socklen_t size = sizeof keepAlive;
+    getsockopt(library.socket, SOL_SOCKET, SO_KEEPALIVE, &keepAlive, &size);
+    EXPECT_EQ(keepAlive, 1);
+
+    device.SetBlocking(false);
+    EXPECT_NE(fcntl(library.socket, F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_EQ(device.SetRecvBufferSize(8195), 0);
+    EXPECT_GE(device.SetRecvBufferSize(8196), 8196);
+}
+
+TEST_F(TransportsTest, TheLibraryIsToldTheLevelAndThePrincipal) {
+    const std::tuple<std::string, int, std::string> cases[] = {
+        {"", 0, ""},
+        {"AUTHENTICATION METHOD=1;SERVICE PRINCIPAL NAME=" + std::string(200, 's'), 2, std::string(128, 's')},
+        {"AUTHENTICATION METHOD=1;SECURITY LEVEL=3", 3, ""},
+        {"AUTHENTICATION METHOD=2;SECURITY LEVEL=1;SSL SERVER NAME=db", 10, "db"},
+    };
+    for (const auto& [keys, level, principal] : cases) {
+        OdbcConnection<wchar_t> fresh(environment);
+        peer.Logon();
+        fresh.Must(fresh.Connect(peer.ConnectionString() + keys));
+        EXPECT_EQ(library.level, level) << keys;
+        EXPECT_EQ(library.principal, principal) << keys;
+    }
+
+    peer.Logon();
+    ASSERT_EQ(BindingSecureConnect(3), 0);
+    EXPECT_EQ(library.level, 3);
+    EXPECT_EQ(library.principal, "vexa/host");
+    EXPECT_THAT(peer.Last("CN").body, testing::StartsWith(List("USER", Null, Null)));
+
+    ASSERT_EQ(BindingConnect(true, "local"), 0);
+    EXPECT_EQ(library.level, 0);
+    EXPECT_EQ(library.localBindings, "local,");
+}
+
+TEST_F(TransportsTest, AFailedSecureConnectShowsTheLibrarysText) {
+    library.connectFails = true;
+    const std::tuple<int, const char*, int> cases[] = {
+        {10061, "refused", 461}, {7, "no ticket", 459}, {0, nullptr, 459}};
+    for (const auto& [code, text, native] : cases) {
+        library.errorCode = code;
+        library.errorText = text;
+        EXPECT_EQ(connection.Connect(peer.ConnectionString()), SQL_ERROR);
+        EXPECT_EQ(connection.Native(), native);
+        EXPECT_THAT(connection.Message(),
+                    HasSubstr(std::string("vexaconnect failed: \r\n") + (text ? text : "")));
+    }
+    EXPECT_EQ(BindingSecureConnect(2, true), 459);
+    EXPECT_EQ(BindingSecureConnect(10, true), 461);
+}
+
+TEST_F(TransportsTest, AKerberosRefusalShowsTheServersText) {
+    peer.Expect("HS").Reply(0, HandshakeReply());
+    peer.Expect("CN").Reply(status::kBadPassword, List("ticket expired"));
+    EXPECT_EQ(BindingSecureConnect(2), -1);
+    EXPECT_THAT(connection.Message(), HasSubstr("ticket expired"));
+}
+
+TEST_F(TransportsTest, ThePlainHostIsNotReachedWithKerberosOrTls) {
+    EXPECT_EQ(connection.Connect(peer.ConnectionString() + "SERVER=ZIDUZEV;AUTHENTICATION METHOD=2"),
+              SQL_ERROR);
+    EXPECT_EQ(connection.Native(), 459);
+    EXPECT_EQ(library.connects, 0);
+}
+
+TEST_F(TransportsTest, TheSecureLibrarysCodeIsNeverTakenForAStatus) {
+    const struct {
+        bool sendFails;
+        int receiveResult, errorCode, native;
+    } cases[] = {
+        {true, 0, 0, 461},     {true, 0, 100, 461},     {false, -1, 0, 461},       {false, -1, 100, 461},
+        {false, -1, 404, 461}, {false, -1, 65536, 461}, {false, -1, 12104, 12104}, {false, -2, 0, 450},
+    };
+    peer.Always("DU");
+    for (const auto& [sendFails, receiveResult, errorCode, native] : cases) {
+        library = {};
+        Connect();
+        library.sendFails = sendFails;
+        library.receiveResult = receiveResult;
+        library.errorCode = errorCode;
+        ExpectLostLink(native);
+        EXPECT_EQ(library.closes, 1);
+    }
+}
+
+TEST_F(TransportsTest, AQueryRunsOverSharedMemoryOnceTheLogonsLinkIsClosed) {
+    const std::pair<std::string, int> hosts[] = {{"SHM|x", 0}, {"shm|1|x", 1}};
+    for (const auto& [host, flag] : hosts) {
+        const SharedMemoryJob job(peer.Port());
+        Connect(job.Logon(), "SERVER=" + host);
+        EXPECT_EQ(library.host, "127.0.0.1");
+        EXPECT_EQ(library.closes, library.connects);
+        EXPECT_THAT(peer.Last("CN").body, HasSubstr(List(0, host)));
+        EXPECT_EQ(job.channel.flag, flag);
+        EXPECT_EQ(job.channel.wait, 12);
+
+        ExpectQueryToWork();
+        EXPECT_EQ(cpp_binding_get_record_len(NewMessenger().get()), -1);
+        connection.Must(SQLDisconnect(connection));
+        cpp_binding_device_disconnect(connection);
+        EXPECT_EQ(job.channel.closes, 1);
+    }
+}
+
+TEST_F(TransportsTest, WithoutAChannelTheConnectionStaysWhereItIs) {
+    const SharedMemoryJob job(peer.Port());
+    job.channel.connectResult = 3;
+    LogonOptions noSuchJob = job.Logon(), noLibraryFile = job.Logon();
+    noSuchJob.jobNumber = "0";
+    noLibraryFile.serverInfo += "elsewhere/";
+    for (const LogonOptions& logon : {job.Logon(), noSuchJob, noLibraryFile}) {
+        Connect(logon, "SERVER=SHM|x");
+        ExpectQueryToWork();
+        EXPECT_EQ(library.closes, library.connects - 1);
+        connection.Must(SQLDisconnect(connection));
+    }
+    EXPECT_EQ(job.channel.closes, 1);
+}
+
+TEST_F(TransportsTest, TheSharedMemoryLibrarysCodeIsNeverTakenForAStatus) {
+    for (const bool whileSending : {false, true}) {
+        const SharedMemoryJob job(peer.Port());
+        job.channel.failureCode = status::kNoMoreData;
+        Connect(job.Logon(), "SERVER=SHM|x");
+        if (whileSending)
+            job.channel.requests.Close();
+        else
+            peer.Expect("DU").HangUp();
+        ExpectLostLink(461);
+    }
+}
+
+TEST_F(TransportsTest, SecretsStayOutOfTheTraceOnBothDevices) {
+    const ScratchFolder folder;
+    const SharedMemoryJob job(peer.Port());
+    // '~' is 0x7E and scrambles to 0x7F.
+    const std::string secret(30, '~');
+    Connect(job.Logon(), "LOGFILE=" + folder.Path("trace") + ";LOG=1;SERVER=SHM|x;PWD=" + secret);
+
+    peer.Expect("2F").Reply();
+    bool accepted = false;
+    cpp_binding_send_two_factor_token(connection, ToWide(secret).c_str(), &accepted);
+    peer.Expect("CN").Body(secret);
+    const Messenger messenger = NewMessenger();
+    char header[kHeaderSize];
+    cpp_binding_put_header(messenger.get(), "CN", secret.size(), true, header);
+    cpp_binding_send(messenger.get(), header, sizeof header);
+    cpp_binding_send(messenger.get(), secret.data(), secret.size());
+    peer.Finish();
+    OdbcConnection<wchar_t>(environment).Connect("LOG=0;PORT=0");
+
+    const std::string trace = folder.Read("trace");
+    EXPECT_THAT(trace, testing::AllOf(HasSubstr(">> Sent: "), HasSubstr("<< Send: 30 bytes withheld")));
+    for (const char* sign : {"~~", "7E 7E", "7F 7F"}) EXPECT_THAT(trace, Not(HasSubstr(sign)));
+}
+
+}  // namespace
+}  // namespace support
