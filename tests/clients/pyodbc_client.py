@@ -1,0 +1,88 @@
+"""pyodbc under unixODBC. usage: pyodbc_client.py DSN"""
+
+import sys
+import unittest
+from datetime import date, datetime, time
+from decimal import Decimal
+
+import pyodbc
+
+DSN = sys.argv.pop(1)
+
+# A column's name, type and value.
+COLUMNS = [
+    ("id", "BIGINT", 2**53 + 1),
+    ("flag", "BIT", True),
+    ("ratio", "DOUBLE", 0.1),
+    ("price", "NUMERIC(18,4)", Decimal("-12345678901234.5678")),
+    ("born", "DATE", date(1815, 12, 10)),
+    ("alarm", "TIME", time(23, 59, 58)),
+    ("seen", "TIMESTAMP", datetime(2024, 2, 29, 13, 14, 15, 123456)),
+    ("name", "VARCHAR(20)", "Zürich 東京 😀"),
+    ("blank", "VARCHAR(20)", ""),
+    ("page", "VARCHAR(9000)", "é東😀" * 2000),
+    ("story", "LONGVARCHAR", "aé東😀" * 50000),
+    ("digest", "VARBINARY(4)", b"\x00\xff\x80\x00"),
+    ("photo", "LONGVARBINARY", bytes(range(256)) * 1000),
+]
+
+
+def connect_in_utf8():
+    connection = pyodbc.connect(f"DSN={DSN}")
+    connection.setencoding("utf-8")
+    connection.setdecoding(pyodbc.SQL_CHAR, "utf-8")
+    connection.setdecoding(pyodbc.SQL_WCHAR, "utf-8")
+    return connection
+
+
+class PyodbcTest(unittest.TestCase):
+    def setUp(self):
+        self.connection = connect_in_utf8()
+        self.addCleanup(self.connection.close)
+        self.cursor = self.connection.cursor()
+        self.cursor.execute("DROP TABLE IF EXISTS t")
+        self.cursor.execute(f"CREATE TABLE t ({', '.join(f'{name} {kind}' for name, kind, _ in COLUMNS)})")
+        self.connection.commit()
+
+    def rows(self, sql, *parameters):
+        return [tuple(row) for row in self.cursor.execute(sql, *parameters)]
+
+    def test_values_and_nulls_come_back_as_they_went(self):
+        rows = [tuple(value for _, _, value in COLUMNS), (None,) * len(COLUMNS)]
+        self.cursor.executemany(f"INSERT INTO t VALUES ({', '.join('?' * len(COLUMNS))})", rows)
+        self.assertEqual(self.rows("SELECT * FROM t"), rows)
+
+    def test_rollback_undoes_only_what_was_not_committed(self):
+        self.cursor.execute("INSERT INTO t (id) VALUES (?)", 1)
+        self.connection.commit()
+        self.assertEqual(self.cursor.execute("INSERT INTO t (id) VALUES (?)", 2).rowcount, 1)
+        self.connection.rollback()
+        self.assertEqual(self.rows("SELECT id FROM t WHERE id > ?", 0), [(1,)])
+
+    def test_catalog(self):
+        self.assertEqual([row.table_name for row in self.cursor.tables()], ["t"])
+        names = [row.column_name for row in self.cursor.columns("t")]
+        self.assertEqual(names, [name for name, _, _ in COLUMNS])
+
+    def test_errors_are_readable_and_leave_the_connection_usable(self):
+        with self.assertRaisesRegex(pyodbc.ProgrammingError, "42S02.*nowhere"):
+            self.cursor.execute("SELECT * FROM nowhere")
+        self.assertEqual(self.rows("SELECT id FROM t"), [])
+        with self.assertRaisesRegex(pyodbc.InterfaceError, "28000"):
+            pyodbc.connect(f"DSN={DSN};PWD=wrong")
+
+    def test_two_byte_text_is_refused_and_never_stored(self):
+        as_it_comes = pyodbc.connect(f"DSN={DSN}", autocommit=True).cursor()
+        fast = connect_in_utf8().cursor()
+        fast.connection.autocommit = True
+        fast.fast_executemany = True
+        for cursor in as_it_comes, fast:
+            for column in "name", "story":
+                for text in "a", "ab", "abc", "Zürich", "😀", "ab" * 50000:
+                    with self.subTest(fast=cursor is fast, column=column, text=text[:9]):
+                        with self.assertRaises(pyodbc.Error):
+                            cursor.executemany(f"INSERT INTO t ({column}) VALUES (?)", [(text,)])
+        self.assertEqual(self.rows("SELECT name FROM t"), [])
+
+
+unittest.main()
