@@ -9,6 +9,8 @@
 #include <span>
 #include <string_view>
 
+#include "runtime/Unaligned.h"
+
 namespace Vantorell {
 
 using Bytes = std::span<const std::uint8_t>;
@@ -19,21 +21,6 @@ inline Bytes AsBytes(std::string_view text) {
 
 inline std::string_view AsText(Bytes bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
-// Numbers travel little-endian, as this machine holds them, and lie at any alignment.
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
-
-template <class T>
-T Load(const void* from) {
-    T value;
-    std::memcpy(&value, from, sizeof value);
-    return value;
-}
-
-template <class T>
-void Store(void* to, const T& value) {
-    std::memcpy(to, &value, sizeof value);
 }
 
 class ByteBuffer {

@@ -4,7 +4,7 @@
 
 #include <sqltypes.h>
 
-#include <bit>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -99,12 +99,12 @@ public:
 
     // The fewest bytes that give the value back: none for 0 and -1.
     static constexpr std::size_t GetLengthForInt64(long long value) {
-        return (std::bit_width(static_cast<std::uint64_t>(value < 0 ? ~value : value)) + 7) / 8;
+        return (BITNUM64(value < 0 ? ~value : value) + CHAR_BIT - 1) / CHAR_BIT;
     }
 
     // Store the low `count` bytes.
     static void stuffLongLong(std::uint8_t* to, long long value, std::size_t count) {
-        for (std::size_t i = 0; i < count; ++i) to[i] = static_cast<std::uint8_t>(value >> 8 * i);
+        for (std::size_t i = 0; i < count; ++i) to[i] = static_cast<std::uint8_t>(value >> CHAR_BIT * i);
     }
     static void stuffInt(std::uint8_t* to, int value, std::size_t count) { stuffLongLong(to, value, count); }
 

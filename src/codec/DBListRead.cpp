@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "codec/DBList.h"
+#include "codec/TextScan.h"
 #include "runtime/Messages.h"
 
 namespace Vantorell {
@@ -61,9 +62,10 @@ using NumberText = std::array<char, sizeof "-1.234567890123456E-308">;
 // A decimal loses its fraction; an IEEE value reads as with "%.16G".
 std::string_view RenderNumber(const ListItem& number, NumberText& text) {
     if (!IsIeeeType(number.type)) return {text.data(), WriteInteger(text.data(), LongOf(number))};
+    constexpr int kPrecision = 16;
     char* const end =
-        std::to_chars(text.begin(), text.end(), IeeeOf(number), std::chars_format::general, 16).ptr;
-    std::transform(text.data(), end, text.data(), [](char c) { return c >= 'a' ? c - 'a' + 'A' : c; });
+        std::to_chars(text.begin(), text.end(), IeeeOf(number), std::chars_format::general, kPrecision).ptr;
+    std::transform(text.data(), end, text.data(), UpperAscii<char>);
     return {text.data(), end};
 }
 
@@ -199,8 +201,7 @@ bool DBList::GetTimestampFraction(std::string_view text, tagTIMESTAMP_STRUCT& ti
     if (text.empty()) return true;
 
     const std::string_view digits = text.substr(1);
-    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-    if (text[0] != '.' || !std::all_of(digits.begin(), digits.end(), isDigit)) return false;
+    if (text[0] != '.' || !HasOnlyDigits(digits)) return false;
     for (std::size_t i = 0; i < kNanosecondDigits; ++i)
         timestamp.fraction = timestamp.fraction * 10 + (i < digits.size() ? digits[i] - '0' : 0);
     return true;

@@ -33,9 +33,10 @@ void RenderString(std::string& out, const ListItem& item, int nesting) {
 
 // As with "%g".
 void RenderDouble(std::string& out, double value) {
+    constexpr int kPrecision = 6;
     std::array<char, sizeof "-1.23456e-308"> text;
     out.append(text.data(),
-               std::to_chars(text.begin(), text.end(), value, std::chars_format::general, 6).ptr);
+               std::to_chars(text.begin(), text.end(), value, std::chars_format::general, kPrecision).ptr);
 }
 
 bool RenderItem(std::string& out, const ListItem& item, int nesting) {

@@ -1,5 +1,6 @@
 // The writers of DBList.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -19,7 +20,7 @@ std::size_t SetItem(Bytes data, ItemType type, std::uint8_t* buffer, std::size_t
 template <class Bits>
 std::size_t SetHighBytes(Bits bits, ItemType type, std::uint8_t* buffer, std::size_t& offset) {
     const Bytes all(reinterpret_cast<const std::uint8_t*>(&bits), sizeof bits);
-    return SetItem(all.subspan(std::countr_zero(bits) / 8), type, buffer, offset);
+    return SetItem(all.subspan(std::countr_zero(bits) / CHAR_BIT), type, buffer, offset);
 }
 
 bool IsExactFloat(double value) {

@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "codec/TextScan.h"
 #include "runtime/Convchar.h"
 
 namespace Vantorell {
@@ -24,9 +25,12 @@ std::u16string ToUtf16(std::wstring_view text) {
     return units;
 }
 
+// As with "%f".
 std::string WithSixDecimals(double value) {
-    std::array<char, std::numeric_limits<double>::max_exponent10 + sizeof "-1.000000"> text;
-    return {text.data(), std::to_chars(text.begin(), text.end(), value, std::chars_format::fixed, 6).ptr};
+    constexpr int kDecimals = 6;
+    std::array<char, std::numeric_limits<double>::max_exponent10 + sizeof "-1." + kDecimals> text;
+    const auto result = std::to_chars(text.begin(), text.end(), value, std::chars_format::fixed, kDecimals);
+    return {text.data(), result.ptr};
 }
 
 // For the trace log a unit outside ASCII is a '?'.
@@ -34,13 +38,9 @@ std::string AsAscii(Bytes utf16) {
     std::string text;
     for (std::size_t at = 0; at + sizeof(char16_t) <= utf16.size(); at += sizeof(char16_t)) {
         const auto unit = Load<char16_t>(&utf16[at]);
-        text += unit < 0x80 ? static_cast<char>(unit) : '?';
+        text += IsAscii(unit) ? static_cast<char>(unit) : '?';
     }
     return text;
-}
-
-std::string UpToNul(std::string_view text) {
-    return std::string(text.substr(0, text.find('\0')));
 }
 
 }  // namespace
@@ -84,8 +84,8 @@ std::string DBparam::ToString() const {
         case Kind::Int64: return std::to_string(int64Value);
         case Kind::Double: return WithSixDecimals(doubleValue);
         case Kind::Text:
-        case Kind::Binary: return UpToNul(AsText(View()));
-        case Kind::Unicode: return UpToNul(AsAscii(View()));
+        case Kind::Binary: return std::string(UpToNul(AsText(View())));
+        case Kind::Unicode: return std::string(UpToNul(AsAscii(View())));
         case Kind::Decimal: return std::to_string(int64Value) + "lg" + std::to_string(lengthOrExponent);
         case Kind::Timestamp: break;
     }

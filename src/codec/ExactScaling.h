@@ -1,17 +1,19 @@
 // The multi-word arithmetic behind the exact conversions: one product of an integer and powers of 2 and 10.
 #pragma once
 
-#include <bit>
 #include <cstdint>
+
+#include "codec/econv.h"
 
 namespace Vantorell {
 
 __extension__ using Uint128 = unsigned __int128;
 
+inline constexpr int kWordBits = 64;
+
 constexpr int BitLength(Uint128 value) {
-    const auto high = static_cast<std::uint64_t>(value >> 64);
-    return static_cast<int>(high ? 64 + std::bit_width(high)
-                                 : std::bit_width(static_cast<std::uint64_t>(value)));
+    const auto high = static_cast<std::uint64_t>(value >> kWordBits);
+    return high != 0 ? kWordBits + BITNUM64(high) : BITNUM64(static_cast<std::uint64_t>(value));
 }
 
 // A number cut at its point, with as much of the fraction as any rounding needs.

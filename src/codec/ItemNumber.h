@@ -6,6 +6,7 @@
 #pragma once
 
 #include <bit>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 
@@ -38,9 +39,9 @@ inline bool IsMalformedNumber(const ListItem& item) {
 
 // Up to eight bytes, zero-extended. Overlapping loads cover them without a loop and without reading further.
 inline std::uint64_t LoadLowBytes(const std::uint8_t* from, std::size_t count) {
-    const auto byteAt = [from](std::size_t i) { return std::uint64_t{from[i]} << 8 * i; };
+    const auto byteAt = [from](std::size_t i) { return std::uint64_t{from[i]} << CHAR_BIT * i; };
     const auto fourAt = [from](std::size_t i) {
-        return std::uint64_t{Load<std::uint32_t>(from + i)} << 8 * i;
+        return std::uint64_t{Load<std::uint32_t>(from + i)} << CHAR_BIT * i;
     };
     if (count >= 4) return fourAt(0) | fourAt(count - 4);
     return count == 0 ? 0 : byteAt(0) | byteAt(count / 2) | byteAt(count - 1);
@@ -48,7 +49,7 @@ inline std::uint64_t LoadLowBytes(const std::uint8_t* from, std::size_t count) {
 
 inline long long LoadInteger(const std::uint8_t* from, std::size_t count, bool negative) {
     std::uint64_t bits = LoadLowBytes(from, count);
-    if (negative && count < sizeof bits) bits |= ~std::uint64_t{0} << 8 * count;
+    if (negative && count < sizeof bits) bits |= ~std::uint64_t{0} << CHAR_BIT * count;
     return static_cast<long long>(bits);
 }
 
@@ -70,9 +71,10 @@ inline double IeeeOf(const ListItem& ieee) {
     if (length == sizeof(double)) return Load<double>(ieee.data);
     if (length == 0 || length > sizeof(double)) return 0;
     const std::uint64_t bits = LoadLowBytes(ieee.data, length);
-    if (ieee.type == ITEM_IEEE_DOUBLE) return std::bit_cast<double>(bits << 8 * (sizeof(double) - length));
+    if (ieee.type == ITEM_IEEE_DOUBLE)
+        return std::bit_cast<double>(bits << CHAR_BIT * (sizeof(double) - length));
     if (length > sizeof(float)) return 0;
-    return std::bit_cast<float>(static_cast<std::uint32_t>(bits << 8 * (sizeof(float) - length)));
+    return std::bit_cast<float>(static_cast<std::uint32_t>(bits << CHAR_BIT * (sizeof(float) - length)));
 }
 
 // The last two take an item of any number type.

@@ -34,6 +34,10 @@ inline constexpr std::size_t kShortHeaderSize = 2;
 inline constexpr std::size_t kMediumHeaderSize = 4;
 inline constexpr std::size_t kLongHeaderSize = 8;
 
+// The zeros that announce the count of the medium and of the long form.
+inline constexpr std::size_t kMediumCountOffset = 1;
+inline constexpr std::size_t kLongCountOffset = 3;
+
 inline constexpr std::size_t kMaxShortData = 253;
 inline constexpr std::size_t kMaxMediumData = 65534;
 
@@ -70,11 +74,11 @@ inline bool DecodeItem(const std::uint8_t* at, const std::uint8_t* end, ListItem
         }
         if (available < kMediumHeaderSize) return false;
         header = kMediumHeaderSize;
-        std::size_t count = Load<std::uint16_t>(at + 1);
+        std::size_t count = Load<std::uint16_t>(at + kMediumCountOffset);
         if (count == 0) {
             header = kLongHeaderSize;
             if (available < header - 1) return false;
-            count = Load<std::uint32_t>(at + 3);
+            count = Load<std::uint32_t>(at + kLongCountOffset);
         }
         size = header - 1 + count;
         if (count == 0) {
@@ -93,11 +97,11 @@ inline std::uint8_t* WriteItemHeader(std::uint8_t* at, std::size_t length, ItemT
         *at++ = static_cast<std::uint8_t>(length + kShortHeaderSize);
     } else if (length <= kMaxMediumData) {
         at[0] = 0;
-        Store(at + 1, static_cast<std::uint16_t>(length + 1));
+        Store(at + kMediumCountOffset, static_cast<std::uint16_t>(length + 1));
         at += kMediumHeaderSize - 1;
     } else {
         at[0] = at[1] = at[2] = 0;
-        Store(at + 3, static_cast<std::uint32_t>(length + 1));
+        Store(at + kLongCountOffset, static_cast<std::uint32_t>(length + 1));
         at += kLongHeaderSize - 1;
     }
     *at++ = type;

@@ -1,6 +1,7 @@
 #include "codec/Reader.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace Vantorell {
 
@@ -8,7 +9,7 @@ Reader::Reader(void* owner, const char* name) : readerOwner(owner), readerName(n
 
 Reader::~Reader() = default;
 
-void Reader::SetBuffer(const unsigned char* data, int size) {
+void Reader::SetBuffer(unsigned char* data, int size) {
     listBuffer_.assign(data, data + (data ? std::clamp(size, 0, kMaxListSize) : 0));
     itemCursor_ = LiItem(listBuffer_);
 }
@@ -29,8 +30,11 @@ int Reader::GetDouble(double& value) {
     return Result(DBList::Get(value, Advance(), error));
 }
 
-int Reader::GetParameter(std::unique_ptr<DBparam>& holder) {
-    return Result(DBList::Get(holder, Advance(), error));
+int Reader::GetParameter(DBparam*& holder) {
+    std::unique_ptr<DBparam> made;
+    const bool succeeded = DBList::Get(made, Advance(), error);
+    holder = made.release();
+    return Result(succeeded);
 }
 
 const LiItem& Reader::Advance() {

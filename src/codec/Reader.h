@@ -1,9 +1,8 @@
-// Reads a copy of a list item by item. It serves programs that link the library; the driver has no use for
-// it.
+// Reads a copy of a list item by item. Only programs that link the library use it, and they know its
+// operations by these very signatures.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "codec/DBList.h"
@@ -20,7 +19,7 @@ public:
     ~Reader();
 
     // Takes at most kMaxListSize bytes and stands before their first item.
-    void SetBuffer(const unsigned char* data, int size);
+    void SetBuffer(unsigned char* data, int size);
 
     // Each reads the next item as DBList does, and returns 0 or the code of `error`. Reading past the last
     // item is an error too.
@@ -28,7 +27,7 @@ public:
     int GetBytes(unsigned char* to, int& length);
     int GetInt(int& value);
     int GetDouble(double& value);
-    int GetParameter(std::unique_ptr<DBparam>& holder);
+    int GetParameter(DBparam*& holder);  // the caller deletes it; null after a failure
 
     bool hasNext() const { return itemCursor_.hasNext(); }
 

@@ -34,8 +34,7 @@ RsRow::RsRow(std::span<const std::size_t> columnOrdinals, std::size_t itemCount)
 
 bool RsRow::indexRow(const std::uint8_t* start, const std::uint8_t* end) {
     partialRow = false;
-    itemsFound_ = 0;
-    rowEnd_ = start;
+    Update(0, start);
     if (start > end) RaiseOutOfRange();
     if (start == end) return false;
 
@@ -58,8 +57,7 @@ bool RsRow::indexRow(const std::uint8_t* start, const std::uint8_t* end) {
         // A row without items takes no bytes, so there would be no end of such rows.
         if (partialRow || items.empty()) return false;
     }
-    itemsFound_ = found;
-    rowEnd_ = wrapped_ ? end : at;
+    Update(found, wrapped_ ? end : at);
     return true;
 }
 

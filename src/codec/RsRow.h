@@ -42,6 +42,12 @@ public:
 private:
     [[noreturn]] static void RaiseNoRow();
 
+    // Publishes the first `itemsFound` of items_ as the current row.
+    void Update(std::size_t itemsFound, const std::uint8_t* rowEnd) {
+        itemsFound_ = itemsFound;
+        rowEnd_ = rowEnd;
+    }
+
     std::vector<std::size_t> columnItem_;
     std::vector<const std::uint8_t*> items_;
     std::size_t itemsFound_ = 0;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "codec/ExactScaling.h"
+#include "codec/TextScan.h"
 
 namespace Vantorell {
 namespace {
@@ -27,9 +28,6 @@ constexpr int kMinTwos = -1074;
 // With these exponents any non-zero run of digits is beyond the doubles, or rounds to zero.
 constexpr int kOverflowTens = 309;
 constexpr int kUnderflowTens = -363;
-
-// The most digits that a decimal's mantissa has.
-constexpr int kMantissaDigits = 19;
 
 // digits * 2^twos * 10^tens, with a sign.
 struct ExactNumber {
@@ -140,30 +138,14 @@ bool RaisesLastDigit(const CutNumber& cut, int mode) {
 
 // --- Scanning text ---
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-bool TakeChar(std::string_view& text, char c) {
-    if (!text.starts_with(c)) return false;
-    text.remove_prefix(1);
-    return true;
-}
-
 // These two return whether the sign is a minus.
 bool TakeSign(std::string_view& text) {
-    return !TakeChar(text, '+') && TakeChar(text, '-');
+    return !TakeOneOf(text, "+") && TakeOneOf(text, "-");
 }
 
 bool TakeSpaceAndSign(std::string_view& text) {
     while (!text.empty() && (text[0] == ' ' || (text[0] >= '\t' && text[0] <= '\r'))) text.remove_prefix(1);
     return TakeSign(text);
-}
-
-bool StartsWithWord(std::string_view text, std::string_view lowerCase) {
-    return text.size() >= lowerCase.size() &&
-           std::equal(lowerCase.begin(), lowerCase.end(), text.begin(),
-                      [](char lower, char c) { return c == lower || c == lower - 'a' + 'A'; });
 }
 
 WholeNumber ScanInteger(std::string_view text, bool negative) {
@@ -192,7 +174,7 @@ ExactNumber ScanNumber(std::string_view text, bool negative) {
             tens += !inFraction;
         }
     }
-    if (TakeChar(text, 'e') || TakeChar(text, 'E')) {
+    if (TakeOneOf(text, "Ee")) {
         const bool minus = TakeSign(text);
         tens += ScanInteger(text, minus).Saturated<int>();
     }
@@ -239,7 +221,6 @@ int convert_DBL_to_FLOAT(long long mantissa, int exponent, double* out) {
 }
 
 int convert_FLOAT_to_DBL(double value, long long* mantissa, int* exponent) {
-    constexpr double kLargestDecimal = 9.223372036854775e145;
     constexpr double kHalfSmallestDecimal = 5e-129;
 
     if (std::isnan(value)) return kNotANumber;
@@ -296,10 +277,10 @@ int convert_STR_to_FLOAT(std::string_view text, double* out) {
     bool negative = false;
     while (text.starts_with('-') || text.starts_with('+')) negative ^= TakeSign(text);
 
-    const bool infinite = StartsWithWord(text, "inf");
-    if (infinite || StartsWithWord(text, "nan") || StartsWithWord(text, "snan")) {
-        *out =
-            std::copysign(infinite ? kInfinity : std::numeric_limits<double>::quiet_NaN(), negative ? -1 : 1);
+    const bool infinite = StartsWithIgnoringCase(text, "inf");
+    if (infinite || StartsWithIgnoringCase(text, "nan") || StartsWithIgnoringCase(text, "snan")) {
+        const double magnitude = infinite ? kInfinity : std::numeric_limits<double>::quiet_NaN();
+        *out = std::copysign(magnitude, negative ? -1 : 1);
         return kExact;
     }
     return RoundToDouble(ScanNumber(text, negative), out);

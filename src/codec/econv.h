@@ -17,8 +17,10 @@ struct VNT_NUM_STRUCT {
     short scale;
 };
 
+inline constexpr int kMantissaDigits = 19;  // at most
 inline constexpr int kMinDecimalExponent = -128;
 inline constexpr int kMaxDecimalExponent = 127;
+inline constexpr double kLargestDecimal = 9.223372036854775e145;
 
 // Where a result lies in relation to the exact value.
 inline constexpr int kExact = 0;
@@ -45,26 +47,31 @@ constexpr unsigned long long Magnitude(long long value) {
     return value < 0 ? 0 - bits : bits;
 }
 
+// The length in bits; zero has none.
+constexpr int BITNUM64(unsigned long long value) {
+    return static_cast<int>(std::bit_width(value));
+}
+
 // Zero has one digit.
 constexpr int DigitCount(unsigned long long value) {
     value |= 1;
-    const int estimate = static_cast<int>(std::bit_width(value)) * 1233 >> 12;  // 1233 / 2^12 is log10(2)
+    const int estimate = BITNUM64(value) * 1233 >> 12;  // 1233 / 2^12 is log10(2)
     return estimate + (value >= POWQUAD[estimate]);
 }
 
-// "00" to "99".
-inline constexpr auto kDigitPairs = [] {
-    std::array<std::array<char, 2>, 100> pairs{};
-    for (int i = 0; i < 100; ++i)
-        pairs[i] = {static_cast<char>('0' + i / 10), static_cast<char>('0' + i % 10)};
-    return pairs;
-}();
+// The digit in the given place of each number from 0 to 99.
+constexpr std::array<char, 100> DigitsInPlace(std::size_t place) {
+    std::array<char, 100> digits{};
+    for (std::size_t i = 0; i < digits.size(); ++i) digits[i] = static_cast<char>('0' + i / place % 10);
+    return digits;
+}
+inline constexpr auto onestab = DigitsInPlace(1);
+inline constexpr auto tenstab = DigitsInPlace(10);
 
 // The three writers add no terminator and return the end of what they wrote. Here `value` is below 100.
 inline char* WriteTwoDigits(char* out, unsigned value) {
-    const auto pair = kDigitPairs[value];
-    out[0] = pair[0];
-    out[1] = pair[1];
+    out[0] = tenstab[value];
+    out[1] = onestab[value];
     return out + 2;
 }
 

@@ -1,7 +1,6 @@
 #include "runtime/CodePages.h"
 
-#include <algorithm>
-
+#include "runtime/Ascii.h"
 #include "runtime/Convchar.h"
 
 namespace Vantorell {
@@ -207,11 +206,6 @@ constexpr CodePageTable kTables[kCodePageCount] = {
      L"\x0161\x0144\x0146\x00F3\x014D\x00F5\x00F6\x00F7\x0173\x0142\x015B\x016B\x00FC\x017C\x017E\x02D9"},
 };
 
-// Not towupper, which in a Turkish locale does not make 'i' an 'I'.
-bool SameLetter(wchar_t any, wchar_t upper) {
-    return (any >= L'a' && any <= L'z' ? any - L'a' + L'A' : any) == upper;
-}
-
 }  // namespace
 
 std::wstring_view UpperHalfOfCodePage(int table) {
@@ -222,7 +216,7 @@ int ServerDefTable(const std::wstring& name) {
     constexpr std::size_t kSignificantLetters = 6;
     const std::wstring_view start = std::wstring_view(name.c_str()).substr(0, kSignificantLetters);
     for (int table = 0; table < kCodePageCount; ++table)
-        if (std::ranges::equal(start, kTables[table].serverName, SameLetter)) return table;
+        if (EqualsIgnoringCase(start, kTables[table].serverName)) return table;
     return kLatin1Table;
 }
 

@@ -23,8 +23,7 @@ struct LowByte {
     }
 };
 
-// A code page that writes a Latin-1 character as the byte of the same number wherever that byte stands for
-// it.
+// A code page that prefers, for a Latin-1 character, the byte of the same number.
 struct CodePageSameByteFirst : CodePage {
     using CodePage::CodePage;
 
@@ -220,11 +219,11 @@ int CharToUnicode(const void* source, int length, wchar_t* destination, int size
 }
 
 int ServerCharToMultiByte(const void* source, int length, char* destination, int size, int table, int* needed,
-                          bool keepAscii) {
+                          int keepAscii) {
     if (needed) *needed = 0;
     if (Refused(source, destination)) return 0;
     const Source text = In(CodePage(table), source, length);
-    const Target target = Out(Locale(Locale::CutTail::Replace, keepAscii), destination, size);
+    const Target target = Out(Locale(Locale::CutTail::Replace, keepAscii != 0), destination, size);
 
     const Progress done = target.data ? Transcode(text, target) : Progress();
     if (!done.full) Terminate(target, done.written);

@@ -78,7 +78,7 @@ int CharToUnicode(const void* source, int length, wchar_t* destination, int size
 // Terminates. The size of the whole text goes to `*needed`, never to the result. With `keepAscii` the bytes
 // below 0x80 are copied without asking the locale.
 int ServerCharToMultiByte(const void* source, int length, char* destination, int size, int table, int* needed,
-                          bool keepAscii);
+                          int keepAscii);
 // May return kDoesNotFit; cannot be asked for the size.
 int CharToUTF8(const void* source, int length, void* destination, int size, int table);
 

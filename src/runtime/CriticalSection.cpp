@@ -1,7 +1,5 @@
 #include "runtime/CriticalSection.h"
 
-#include <cstdint>
-
 namespace Vantorell {
 namespace {
 
@@ -13,7 +11,7 @@ bool TracingLocks() {
 void TraceBefore(const char* tag, const pthread_mutex_t* mutex, const char* ending) {
     if (!TracingLocks()) return;
     VEXA_TRACE(kTraceDetail, tag, "Thread ID: %#.8lx, CriticalSection handle: %#.8lx%s", pthread_self(),
-               reinterpret_cast<std::uintptr_t>(mutex), ending);
+               Address(mutex), ending);
 }
 
 void TraceAfter(const char* tag, const char* function, const char* kind) {

@@ -15,15 +15,16 @@
 #include <cwchar>
 #include <string_view>
 
+#include "runtime/Ascii.h"
 #include "runtime/CodePages.h"
 #include "runtime/Convchar.h"
+#include "runtime/Unaligned.h"
 
 namespace Vantorell::encoding {
 
 using Byte = std::uint8_t;
 
 inline constexpr char32_t kReplacement = '?';
-inline constexpr char32_t kLastAscii = 0x7F;
 inline constexpr char32_t kLastLatin1 = 0xFF;
 inline constexpr char32_t kFirstHighSurrogate = 0xD800;
 inline constexpr char32_t kFirstLowSurrogate = 0xDC00;
@@ -36,12 +37,9 @@ struct Decoded {
     std::size_t units;  // 0: the text ends here
 };
 
-// Application buffers and list items lie at any alignment.
 template <class Unit>
 Unit UnitAt(const void* units, std::size_t index) {
-    Unit unit;
-    std::memcpy(&unit, static_cast<const Byte*>(units) + index * sizeof unit, sizeof unit);
-    return unit;
+    return Load<Unit>(static_cast<const Byte*>(units) + index * sizeof(Unit));
 }
 
 struct Wide {
@@ -61,6 +59,7 @@ struct Wide {
 struct Utf16 {
     using Unit = std::uint16_t;
     static constexpr std::size_t kLongestForm = 2;
+    static constexpr char32_t kLowSurrogates = kLastSurrogate - kFirstLowSurrogate + 1;
 
     static bool KeepsAscii() { return true; }
 
@@ -69,7 +68,8 @@ struct Utf16 {
         if (high < kFirstHighSurrogate || high >= kFirstLowSurrogate || available < 2) return {high, 1};
         const char32_t low = UnitAt<Unit>(text, 1);
         if (low < kFirstLowSurrogate || low > kLastSurrogate) return {high, 1};
-        return {kFirstSupplementary + ((high - kFirstHighSurrogate) << 10) + (low - kFirstLowSurrogate), 2};
+        const char32_t offset = (high - kFirstHighSurrogate) * kLowSurrogates + (low - kFirstLowSurrogate);
+        return {kFirstSupplementary + offset, 2};
     }
 
     static std::size_t Encode(char32_t character, Unit* form) {
@@ -78,8 +78,8 @@ struct Utf16 {
             form[0] = character;
             return 1;
         }
-        form[0] = kFirstHighSurrogate + ((character - kFirstSupplementary) >> 10);
-        form[1] = kFirstLowSurrogate + (character & 0x3FF);
+        form[0] = kFirstHighSurrogate + (character - kFirstSupplementary) / kLowSurrogates;
+        form[1] = kFirstLowSurrogate + character % kLowSurrogates;
         return 2;
     }
 };
@@ -89,19 +89,30 @@ struct Utf8 {
     using Unit = Byte;
     static constexpr std::size_t kLongestForm = 4;
 
+    // The marks in a byte's high bits. Each continuation byte carries six bits of the character.
+    static constexpr Byte kContinuation = 0x80;
+    static constexpr Byte kLeadOfTwo = 0xC0;
+    static constexpr Byte kLeadOfThree = 0xE0;
+    static constexpr Byte kLeadOfFour = 0xF0;
+    static constexpr int kPayloadBits = 6;
+    static constexpr Byte kPayload = (1 << kPayloadBits) - 1;
+
+    static constexpr char32_t kFirstOfThreeBytes = 0x800;
+
     static bool KeepsAscii() { return true; }
 
     static std::size_t LengthFromLead(Byte lead) {
-        return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        return lead < kLeadOfTwo ? 1 : lead < kLeadOfThree ? 2 : lead < kLeadOfFour ? 3 : 4;
     }
 
     static std::size_t LengthOf(char32_t character) {
-        return character <= kLastAscii ? 1 : character < 0x800 ? 2 : character < kFirstSupplementary ? 3 : 4;
+        if (IsAscii(character)) return 1;
+        return character < kFirstOfThreeBytes ? 2 : character < kFirstSupplementary ? 3 : 4;
     }
 
     static char32_t Join(const Byte* form, std::size_t length) {
-        char32_t character = form[0] & (0xFF >> length);
-        for (std::size_t i = 1; i < length; ++i) character = character << 6 | (form[i] & 0x3F);
+        char32_t character = form[0] & (UCHAR_MAX >> length);
+        for (std::size_t i = 1; i < length; ++i) character = character << kPayloadBits | (form[i] & kPayload);
         return character;
     }
 
@@ -116,16 +127,17 @@ struct Utf8 {
     static std::size_t Encode(char32_t character, Unit* form) {
         if (character > kLastCharacter) character = kReplacement;
         switch (LengthOf(character)) {
-            case 1: return Split<1>(character, 0x00, form);
-            case 2: return Split<2>(character, 0xC0, form);
-            case 3: return Split<3>(character, 0xE0, form);
-            default: return Split<4>(character, 0xF0, form);
+            case 1: return Split<1>(character, 0, form);
+            case 2: return Split<2>(character, kLeadOfTwo, form);
+            case 3: return Split<3>(character, kLeadOfThree, form);
+            default: return Split<4>(character, kLeadOfFour, form);
         }
     }
 
     template <std::size_t length>
     static std::size_t Split(char32_t character, Byte leadMark, Unit* form) {
-        for (std::size_t i = length - 1; i > 0; --i, character >>= 6) form[i] = 0x80 | (character & 0x3F);
+        for (std::size_t i = length - 1; i > 0; --i, character >>= kPayloadBits)
+            form[i] = kContinuation | (character & kPayload);
         form[0] = leadMark | character;
         return length;
     }
@@ -144,7 +156,7 @@ public:
 
     // Of two bytes that stand for the same character, the lower is written.
     std::size_t Encode(char32_t character, Unit* form) const {
-        if (character <= kLastAscii) {
+        if (IsAscii(character)) {
             form[0] = character;
             return 1;
         }
@@ -209,13 +221,13 @@ private:
     Decoded DecodeUtf8(const Byte* text, std::size_t available) const {
         constexpr Byte kFirstLead = 0xC2;
         constexpr Byte kLastLead = 0xF4;
-        if (text[0] <= kLastAscii) return {text[0], 1};
+        if (IsAscii(text[0])) return {text[0], 1};
         if (text[0] < kFirstLead || text[0] > kLastLead) return kInvalidByte;
 
         const std::size_t length = Utf8::LengthFromLead(text[0]);
         for (std::size_t i = 1; i < length; ++i) {
             if (i == available) return Incomplete();
-            if ((text[i] & 0xC0) != 0x80) return kInvalidByte;
+            if ((text[i] & ~Utf8::kPayload) != Utf8::kContinuation) return kInvalidByte;
         }
         const char32_t character = Utf8::Join(text, length);
         if (Utf8::LengthOf(character) != length || IsSurrogate(character) || character > kLastCharacter)

@@ -1,5 +1,6 @@
 #include "runtime/Init.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -43,8 +44,14 @@ std::string FindConfigFile() {
 
 }  // namespace
 
+long NumberFromEnvironment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::strtol(value, nullptr, 10) : 0;
+}
+
 void Init::LookupCfg(char* path) {
     static wchar_t widePath[kConfigPathSize];
+    std::fill_n(path, kConfigPathSize, '\0');
     std::snprintf(path, kConfigPathSize, "%s", FindConfigFile().c_str());
     CharToUnicode(path, kUpToTerminator, widePath, kConfigPathSize, kLatin1Table);
     CFGLOC = widePath;

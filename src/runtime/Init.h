@@ -11,6 +11,9 @@ namespace Vantorell {
 // The path of the odbc.ini file in use, one character for each of its bytes. Empty before start-up.
 extern "C" const wchar_t* CFGLOC;
 
+// The decimal number in an environment variable; 0 when it is not set.
+long NumberFromEnvironment(const char* name);
+
 class Init {
 public:
     static constexpr std::size_t kConfigPathSize = 512;

@@ -42,11 +42,6 @@ void LogWriter::Print(const char* format, ...) const {
     va_end(arguments);
 }
 
-long NumberFromEnvironment(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? std::strtol(value, nullptr, 10) : 0;
-}
-
 void ResolveLogFile() {
     const LogWriter lock;
     if (logfile[0] != '\0') return;

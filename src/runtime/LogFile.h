@@ -25,7 +25,4 @@ private:
     int errno_ = errno;
 };
 
-// The decimal number in an environment variable; 0 when it is not set.
-long NumberFromEnvironment(const char* name);
-
 }  // namespace Vantorell

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "runtime/Account.h"
+#include "runtime/Ascii.h"
 #include "runtime/Build.h"
 #include "runtime/Convchar.h"
 
@@ -37,10 +38,8 @@ void Once() {
     std::call_once(done, set);
 }
 
-bool IsThisMachine(const wchar_t* host) {
-    constexpr std::wstring_view kLocalhost = L"localhost";
-    return std::wstring_view(host).starts_with(L"127.") ||
-           wcsncasecmp(host, kLocalhost.data(), kLocalhost.size()) == 0;
+bool IsThisMachine(std::wstring_view host) {
+    return host.starts_with(L"127.") || StartsWithIgnoringCase(host, L"localhost");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "runtime/Messages.h"
 
+#include <sqlext.h>
+
 #include "runtime/Trace.h"
 
 namespace Vantorell {
@@ -239,7 +241,7 @@ const wchar_t* LoadMyString(unsigned short id) {
 
 void set_sql_state(ErrorNumber code, std::wstring& sqlState, unsigned odbcVersion) {
     const SqlStates states = StatesOf(code);
-    sqlState = odbcVersion == 3 ? states.odbc3 : states.odbc2;
+    sqlState = odbcVersion == SQL_OV_ODBC3 ? states.odbc3 : states.odbc2;
 }
 
 }  // namespace Vantorell

@@ -13,6 +13,7 @@
 #include "runtime/Build.h"
 #include "runtime/Convchar.h"
 #include "runtime/Init.h"
+#include "runtime/Text.h"
 
 namespace Vantorell {
 namespace {
@@ -28,10 +29,6 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 File Open(const char* path, const char* mode) {
     return File(path ? std::fopen(path, mode) : nullptr);
-}
-
-const char* OrEmpty(const char* text) {
-    return text ? text : "";
 }
 
 // Reads on to the next header and returns its name, which lies in `line`; null at the end of the file.

@@ -8,6 +8,13 @@
 
 namespace Vantorell {
 
+// A null text counts as an empty one.
+template <class Char>
+const Char* OrEmpty(const Char* text) {
+    static constexpr Char kEmpty[1] = {};
+    return text ? text : kEmpty;
+}
+
 // "Locale" is the multibyte encoding of the process locale.
 std::wstring FromLocale(std::string_view text);
 std::string ToLocale(std::wstring_view text);

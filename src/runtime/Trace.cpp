@@ -11,6 +11,7 @@
 
 #include "runtime/Convchar.h"
 #include "runtime/LogFile.h"
+#include "runtime/Text.h"
 
 namespace Vantorell {
 
@@ -28,12 +29,8 @@ short indentation = 0;  // guarded by logCriticalSection
 
 struct TimeStamp {
     TimeStamp() { GetMilliSecTime(text, sizeof text); }
-    char text[100];
+    char text[sizeof "12/31/99-23:59:59:999"];
 };
-
-const char* OrEmpty(const char* text) {
-    return text ? text : "";
-}
 
 const char* PrefixOf(short level) {
     switch (level) {
@@ -128,7 +125,10 @@ void rc_log_long_string(const char* name, const OdbcChar* text, int length) {
         static_cast<short>(length == SQL_NTS ? std::char_traits<OdbcChar>::length(text) : length);
 
     const LogWriter log;
-    name ? log.Print("*** %s =\n", name) : log.Write("***\n");
+    if (name)
+        log.Print("*** %s =\n", name);
+    else
+        log.Write("***\n");
     for (int start = 0; start < count; start += kLongStringWidth) {
         if (start > 0) log.Write("\n");
         WritePiece(log, text + start, std::min(count - start, kLongStringWidth));

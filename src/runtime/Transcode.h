@@ -56,12 +56,12 @@ std::size_t CopyAscii(const Byte* from, Byte* to, std::size_t limit) {
             bits |= unit;
             block[i] = static_cast<ToUnit>(unit);
         }
-        if (bits > kLastAscii) break;
+        if (!IsAscii(bits)) break;
         if (to) std::memcpy(to + done * sizeof(ToUnit), block, sizeof block);
     }
-    for (; done < limit && UnitAt<FromUnit>(from, done) <= kLastAscii; ++done) {
+    for (; done < limit && IsAscii(UnitAt<FromUnit>(from, done)); ++done) {
         const auto unit = static_cast<ToUnit>(UnitAt<FromUnit>(from, done));
-        if (to) std::memcpy(to + done * sizeof unit, &unit, sizeof unit);
+        if (to) Store(to + done * sizeof unit, unit);
     }
     return done;
 }
@@ -75,7 +75,7 @@ std::size_t Put(Form& form, char32_t character, Byte* to, std::size_t room) {
     Unit units[Form::kLongestForm];
     const std::size_t count = form.Encode(character, units);
     if (count > room) return 0;
-    for (std::size_t i = 0; to && i < count; ++i) std::memcpy(to + i * sizeof(Unit), &units[i], sizeof(Unit));
+    for (std::size_t i = 0; to && i < count; ++i) Store(to + i * sizeof(Unit), units[i]);
     return count;
 }
 
@@ -93,7 +93,7 @@ Progress Transcode(Source<From> source, Target<To> target) {
         const std::size_t available = source.length - done.read;
         const std::size_t room = target.room - done.written;
 
-        if (keepsAscii && room > 0 && UnitAt<FromUnit>(from, 0) <= kLastAscii) {
+        if (keepsAscii && room > 0 && IsAscii(UnitAt<FromUnit>(from, 0))) {
             const std::size_t run = CopyAscii<FromUnit, ToUnit>(from, to, std::min(available, room));
             done.read += run;
             done.written += run;

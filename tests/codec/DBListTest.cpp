@@ -218,5 +218,16 @@ TEST(Reader, ReadsItsOwnCopyAndStopsAtTheEnd) {
     EXPECT_EQ(reader.GetInt(number), 708);
 }
 
+TEST(Reader, HandsOverEachHolder) {
+    Reader reader(nullptr, "test");
+    reader.SetBuffer(Hex("03 04 07").data(), 3);
+
+    DBparam* holder = nullptr;
+    ASSERT_EQ(reader.GetParameter(holder), 0);
+    EXPECT_EQ(std::unique_ptr<DBparam>(holder)->intValue, 7);
+    EXPECT_EQ(reader.GetParameter(holder), 708);
+    EXPECT_EQ(holder, nullptr);
+}
+
 }  // namespace
 }  // namespace Vantorell
