@@ -2,9 +2,11 @@
 //
 // Every conversion gives `len` the length in bytes of the whole converted value, without a terminator, and
 // returns kOk, kTruncated when it delivered less than the value, or an error. None of them allocates.
+// After an error `len` may have been left as it was.
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -34,25 +36,24 @@ public:
     // The item's bytes, whatever its type.
     void GetString(std::string& out) const;
 
-    // The item as text: in the process locale for a narrow target.
+    // The item as text: in the process locale for a narrow target. kNotConvertible with a length tells that
+    // the target has room, but not for all the bytes of the first character.
     ErrorNumber GetChar(TextTarget& target, long& len, const Descriptor& descriptor) const;
     // The item's bytes as they are.
     ErrorNumber GetBinary(void* target, long& len, long capacity, short sqlType) const;
 
-    // ---- Numbers (CConvNumbers.cpp). They accept number items and number text; kTruncated is a lost
-    // fraction.
+    // ---- Numbers (CConvNumbers.cpp), from number items and number text. kTruncated is a lost fraction.
 
     // Reads the low 16 bits of an integer and steps past it.
     void GetMetaData(short& out);
 
-    // For signed and unsigned targets alike.
-    template <class T>
-    ErrorNumber toGenInt(T& out, long& len, long long limit = std::numeric_limits<T>::max()) const {
-        long long value = 0;
-        const ErrorNumber result = ToInteger(value, std::numeric_limits<T>::min(), limit);
-        out = static_cast<T>(value);
-        len = sizeof out;
-        return result;
+    template <std::signed_integral T>
+    ErrorNumber toGenInt(T& out, long& len) const {
+        return ToSizedInteger(out, len, std::numeric_limits<T>::max());
+    }
+    template <std::unsigned_integral T>
+    ErrorNumber toGenUInt(T& out, long& len, T limit = std::numeric_limits<T>::max()) const {
+        return ToSizedInteger(out, len, limit);
     }
 
     // For float and double.
@@ -68,6 +69,8 @@ public:
     ErrorNumber GetDate(int sqlType, DATE_STRUCT& date, long& len) const;
     ErrorNumber GetTime(int sqlType, TIME_STRUCT& time, long& len) const;
     ErrorNumber GetTimestamp(int sqlType, TIMESTAMP_STRUCT& timestamp, long& len) const;
+    // Whether the item is 8-bit text that begins as a date does.
+    bool HoldsDateText() const;
 
 protected:
     const ServerTraits& server_;
@@ -88,15 +91,22 @@ private:
     // The text of an item, for a parser: without leading white space and a final NUL. Empty for an item that
     // is not text, and for UTF-16 text that is too long or not ASCII.
     std::string_view PlainText(NumberScratch& numberScratch) const;
+    // The same, with '.' in place of the locale's own decimal point.
+    std::string_view TextWithPoint(NumberScratch& numberScratch) const;
+
+    template <class T>
+    ErrorNumber ToSizedInteger(T& out, long& len, long long highest) const {
+        long long value = 0;
+        const ErrorNumber result = ToInteger(value, std::numeric_limits<T>::min(), highest);
+        out = static_cast<T>(value);
+        if (result != kInvalidValue) len = sizeof out;
+        return result;
+    }
     ErrorNumber ToInteger(long long& out, long long lowest, long long highest) const;
     ErrorNumber OtherToInteger(long long& out, long long lowest, long long highest) const;
 
-    // CConvDates.cpp. An item of a server type holds the server's form, or else date or time text.
+    // CConvDates.cpp
     ErrorNumber GetCharTemporal(TextTarget& target, long& len, short sqlType) const;
-    ErrorNumber DateStructFromHorolog(DATE_STRUCT& date) const;
-    ErrorNumber TimeStructFromHorolog(TIME_STRUCT& time) const;
-    ErrorNumber TimeAndFractionFromHorolog(TIME_STRUCT& time, SQLUINTEGER& nanoseconds) const;
-    ErrorNumber TimestampStructFromPosix(TIMESTAMP_STRUCT& timestamp) const;
 };
 
 }  // namespace Vantorell

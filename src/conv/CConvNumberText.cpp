@@ -1,6 +1,5 @@
 // Numbers as the text that an application receives. A buffer may cut a fraction short, but one too small for
-// an integer or for a decimal's whole part makes the value out of range; one of no size only asks for the
-// length.
+// an integer or for a decimal's whole part makes the value out of range.
 #include <algorithm>
 #include <optional>
 
@@ -75,8 +74,9 @@ private:
     bool gainsDigit_;
 };
 
-bool IsTooSmall(const TextTarget& target, std::size_t wholeLength) {
-    return target.Capacity() != 0 && wholeLength >= target.Capacity();
+// A wide buffer with room for the terminator alone makes every number out of range.
+bool TakesNoWideDigit(const TextTarget& target) {
+    return target.IsWide() && target.Capacity() == 1;
 }
 
 // Whether a decimal in this column shows the fraction it has, the column having no scale to hold it to.
@@ -91,13 +91,15 @@ bool KeepsOwnScale(const Descriptor& descriptor) {
 
 ErrorNumber CConv::GetCharLong(TextTarget& target, long& len, const Descriptor& descriptor) const {
     long long value = 0;
-    const ErrorNumber result = toGenInt(value, len);
+    long size = 0;
+    const ErrorNumber result = toGenInt(value, size);
     if (result == kInvalidValue) return GetText(target, len);
     if (!IsDelivered(result)) return result;
 
     char digits[kMaxIntegerDigits];
     const std::string_view text(digits, WriteInteger(digits, value));
-    if (!IsTooSmall(target, text.size())) [[likely]]
+    // A buffer of no size only asks for the length.
+    if (text.size() < target.Capacity() || target.Capacity() == 0) [[likely]]
         return target.Deliver(text, len);
     if (text.size() == 1 && (descriptor.cType == SQL_C_CHAR || descriptor.cType == SQL_C_WCHAR))
         return target.DeliverUnterminated(text.front(), len);
@@ -106,8 +108,10 @@ ErrorNumber CConv::GetCharLong(TextTarget& target, long& len, const Descriptor& 
 }
 
 ErrorNumber CConv::GetCharDouble(TextTarget& target, long& len) const {
+    if (TakesNoWideDigit(target)) return kOutOfRange;
     double value = 0;
-    const ErrorNumber result = toFloat(value, len);
+    long size = 0;
+    const ErrorNumber result = toFloat(value, size);
     if (result == kInvalidValue) return GetText(target, len);
     if (result != kOk) return result;
 
@@ -116,6 +120,7 @@ ErrorNumber CConv::GetCharDouble(TextTarget& target, long& len) const {
 }
 
 ErrorNumber CConv::GetCharNumeric(TextTarget& target, long& len, const Descriptor& descriptor) const {
+    if (TakesNoWideDigit(target)) return kOutOfRange;
     const auto columnScale = static_cast<std::size_t>(std::max<short>(descriptor.decimalDigits, 0));
     if (Item().IsText()) {
         NumberScratch numberScratch;
@@ -125,12 +130,13 @@ ErrorNumber CConv::GetCharNumeric(TextTarget& target, long& len, const Descripto
     }
 
     VNT_NUM_STRUCT decimal{};
-    if (const ErrorNumber result = GetNumStruct(decimal, len); result != kOk) return result;
+    long size = 0;
+    if (const ErrorNumber result = GetNumStruct(decimal, size); result != kOk) return result;
     DecimalDigits scratch;
     const NumberParts parts = SpellOut(decimal, scratch);
     ScaledNumber number(parts, KeepsOwnScale(descriptor) ? parts.fraction.size() : columnScale);
     number.DropSignOfZero();
-    return IsTooSmall(target, number.LengthBeforePoint()) ? kOutOfRange : number.Deliver(target, len);
+    return number.LengthBeforePoint() < target.Capacity() ? number.Deliver(target, len) : kOutOfRange;
 }
 
 }  // namespace Vantorell

@@ -1,18 +1,21 @@
-// Number items and number text, as C numbers. The server's decimal point is '.', whatever the locale's is.
+// Number items and number text, as C numbers.
 #include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
+#include "codec/TextScan.h"
 #include "conv/CConv.h"
 #include "conv/NumberText.h"
+#include "runtime/Ascii.h"
+#include "runtime/Init.h"
 
 namespace Vantorell {
 namespace {
 
 constexpr SQLCHAR kNumericPrecision = 19;
-constexpr double kLargestDecimal = 9.223372036854775e145;
 constexpr double kTwoToThe63 = 0x1p63;
 
 // A positive item can hold 64 bits, which is one more than `value`, as read from it, has for its magnitude.
@@ -52,6 +55,8 @@ ErrorNumber TextToInteger(std::string_view text, long long& out, long long lowes
 
     WholeNumber number;
     if (parts->exponent) {
+        // A number too small for a double is as much out of range as one too large.
+        if (LowestPlace(*parts) && !std::isnormal(ParseDouble(text))) return kOutOfRange;
         const VNT_NUM_STRUCT decimal = ParseDecimal(text);
         number = WholePart(decimal.mantissa, -decimal.scale);
     } else {
@@ -63,13 +68,23 @@ ErrorNumber TextToInteger(std::string_view text, long long& out, long long lowes
     return result == kOk && IsFinerThan(*parts, 0) ? kTruncated : result;
 }
 
+// Takes what strtod takes, and rounds once, to a float as well.
 template <class T>
 ErrorNumber TextToFloat(std::string_view text, T& out) {
-    if (text.starts_with('+') && !text.starts_with("+-")) text.remove_prefix(1);
-    const char* const end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, out);
+    std::string_view digits = text;
+    TakeOneOf(digits, "+-");
+    const bool hexadecimal = digits.starts_with("0x") || digits.starts_with("0X");
+    if (hexadecimal) digits.remove_prefix(2);
+    if (digits.starts_with('-')) return kInvalidValue;
+
+    const char* const end = digits.data() + digits.size();
+    const auto format = hexadecimal ? std::chars_format::hex : std::chars_format::general;
+    const auto [stop, error] = std::from_chars(digits.data(), end, out, format);
     if (error == std::errc::invalid_argument || stop != end) return kInvalidValue;
-    if (error == std::errc{}) return kOk;
+    if (error == std::errc{}) {
+        if (text.starts_with('-')) out = -out;
+        return kOk;
+    }
 
     // Too large is an error, too small is a zero.
     const double value = ParseDouble(text);
@@ -100,7 +115,7 @@ std::string_view CConv::PlainText(NumberScratch& numberScratch) const {
         if (item.length % sizeof(char16_t) != 0 || units > numberScratch.size()) return {};
         for (std::size_t i = 0; i < units; ++i) {
             const auto unit = Load<char16_t>(item.data + i * sizeof(char16_t));
-            if (unit > u'\x7F') return {};
+            if (!IsAscii(unit)) return {};
             numberScratch[i] = static_cast<char>(unit);
         }
         text = {numberScratch.data(), units};
@@ -108,6 +123,21 @@ std::string_view CConv::PlainText(NumberScratch& numberScratch) const {
     if (text.ends_with('\0')) text.remove_suffix(1);
     text.remove_prefix(std::min(text.find_first_not_of(" \t\n\v\f\r"), text.size()));
     return text;
+}
+
+std::string_view CConv::TextWithPoint(NumberScratch& numberScratch) const {
+    const std::string_view text = PlainText(numberScratch);
+    if (Init::deccharlen == 0 || text.size() > numberScratch.size()) return text;
+    const std::string_view point = Init::decimaldelimiter;
+    const std::size_t at = text.find(point);
+    if (at == text.npos) return text;
+
+    // The text may lie in the scratch already.
+    const std::string_view fraction = text.substr(at + point.size());
+    std::memmove(numberScratch.data(), text.data(), at);
+    numberScratch[at] = '.';
+    std::memmove(numberScratch.data() + at + 1, fraction.data(), fraction.size());
+    return {numberScratch.data(), at + 1 + fraction.size()};
 }
 
 void CConv::GetMetaData(short& out) {
@@ -126,7 +156,7 @@ ErrorNumber CConv::OtherToInteger(long long& out, long long lowest, long long hi
     const ListItem& item = Item();
     if (!IsNumberType(item.type)) {
         NumberScratch numberScratch;
-        return TextToInteger(PlainText(numberScratch), out, lowest, highest);
+        return TextToInteger(TextWithPoint(numberScratch), out, lowest, highest);
     }
     // This is the double that the largest 64-bit integer becomes.
     if (IsIeeeType(item.type) && IeeeOf(item) == kTwoToThe63)
@@ -136,12 +166,14 @@ ErrorNumber CConv::OtherToInteger(long long& out, long long lowest, long long hi
 
 template <class T>
 ErrorNumber CConv::toFloat(T& out, long& len) const {
-    len = sizeof out;
     const ItemType type = Item().type;
     if (!IsNumberType(type)) [[unlikely]] {
         NumberScratch numberScratch;
-        return TextToFloat(PlainText(numberScratch), out);
+        const ErrorNumber result = TextToFloat(TextWithPoint(numberScratch), out);
+        if (result != kInvalidValue) len = sizeof out;
+        return result;
     }
+    len = sizeof out;
     if (IsIntegerType(type)) {
         long long integer = 0;
         const ErrorNumber result = ToInteger(integer, LLONG_MIN, LLONG_MAX);
@@ -161,7 +193,7 @@ ErrorNumber CConv::GetNumStruct(VNT_NUM_STRUCT& number, long& len) const {
     const ListItem& item = Item();
     if (!IsNumberType(item.type)) {
         NumberScratch numberScratch;
-        return TextToDecimal(PlainText(numberScratch), number);
+        return TextToDecimal(TextWithPoint(numberScratch), number);
     }
     GetNumStruct(number);
     if (!IsIeeeType(item.type)) return HasWrapped(item, number.mantissa) ? kOutOfRange : kOk;

@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "conv/CConv.h"
+#include "runtime/Ascii.h"
 #include "runtime/Build.h"
 #include "runtime/Convchar.h"
 #include "runtime/Transcode.h"
@@ -31,21 +32,21 @@ constexpr std::string_view kEmptyAsHexadecimal = "00";
 
 // Stores the characters that fit, and measures the others.
 template <class From, class To>
-void Convert(encoding::Source<From> source, To form, TextTarget& target) {
+ErrorNumber Convert(encoding::Source<From> source, To form, TextTarget& target, long& len) {
     const encoding::Progress done =
         Transcode(source, encoding::Target<To>{form, target.Buffer(), target.Room()});
     const std::size_t rest =
         done.full ? Transcode(source.After(done.read), encoding::Target<To>{form}).written : 0;
     target.Converted(done.written, done.written + rest);
+    const ErrorNumber result = target.Finish(len);
+    return result == kTruncated && done.written == 0 && target.Room() != 0 ? kNotConvertible : result;
 }
 
 template <class From>
-[[gnu::noinline]] void Convert(From form, const ListItem& item, TextTarget& target) {
+[[gnu::noinline]] ErrorNumber Convert(From form, const ListItem& item, TextTarget& target, long& len) {
     const encoding::Source<From> source{form, item.data, item.length / sizeof(typename From::Unit)};
-    if (target.IsWide())
-        Convert(source, encoding::Wide(), target);
-    else
-        Convert(source, encoding::Locale(), target);
+    return target.IsWide() ? Convert(source, encoding::Wide(), target, len)
+                           : Convert(source, encoding::Locale(), target, len);
 }
 
 // Whether each byte of this 8-bit text is, as it stands, the character that the target is to hold.
@@ -109,25 +110,21 @@ ErrorNumber CConv::GetText(TextTarget& target, long& len) const {
     const int table = server_.codePageTable;
     if (item.type == ITEM_UNICODE) {
         if (item.length % sizeof(char16_t) != 0) return kInvalidValue;
-        Convert(encoding::Utf16(), item, target);
-    } else if (NeedsNoConversion(item, table, target)) [[likely]] {
-        target.Append(item.Text());
-    } else if (table == kNoCodePage) {
-        Convert(encoding::Locale(), item, target);
-    } else {
-        Convert(encoding::CodePage(table), item, target);
+        return Convert(encoding::Utf16(), item, target, len);
     }
-    return target.Finish(len);
+    if (NeedsNoConversion(item, table, target)) [[likely]]
+        return target.Deliver(item.Text(), len);
+    return table == kNoCodePage ? Convert(encoding::Locale(), item, target, len)
+                                : Convert(encoding::CodePage(table), item, target, len);
 }
 
 ErrorNumber CConv::GetHexadecimal(TextTarget& target, long& len) const {
-    constexpr std::string_view kDigits = "0123456789abcdef";
     const ListItem& item = Item();
     if (IsSingleNul(item) && !target.IsWide()) return target.Finish(len);
     if (item.length == 0) target.AppendWhole(kEmptyAsHexadecimal);
     for (const std::uint8_t byte : item.View()) {
-        const char pair[] = {kDigits[byte >> 4], kDigits[byte & 0xF]};
-        target.AppendWhole({pair, sizeof pair});
+        const auto digits = HexadecimalDigits(byte);
+        target.AppendWhole({digits.data(), digits.size()});
     }
     return target.Finish(len);
 }

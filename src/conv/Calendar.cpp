@@ -1,7 +1,6 @@
 #include "conv/Calendar.h"
 
 #include <cstdint>
-#include <ctime>
 
 #include "codec/DBList.h"
 
@@ -45,11 +44,15 @@ bool ReadTwoDigits(const char* text, SQLUSMALLINT& value) {
 
 }  // namespace
 
-DATE_STRUCT Today() {
-    constexpr int kYearBase = 1900;
+std::tm LocalNow() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
+    return local;
+}
+
+DATE_STRUCT DateOf(const std::tm& local) {
+    constexpr int kYearBase = 1900;
     return {static_cast<SQLSMALLINT>(local.tm_year + kYearBase), static_cast<SQLUSMALLINT>(local.tm_mon + 1),
             static_cast<SQLUSMALLINT>(local.tm_mday)};
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <ctime>
 #include <string_view>
 
 #include "codec/econv.h"
@@ -80,7 +81,11 @@ constexpr bool IsValidTimestamp(const TIMESTAMP_STRUCT& timestamp) {
 }
 
 // By the client's clock and time zone.
-DATE_STRUCT Today();
+std::tm LocalNow();
+DATE_STRUCT DateOf(const std::tm& local);
+inline DATE_STRUCT Today() {
+    return DateOf(LocalNow());
+}
 
 // ---- The server's forms.
 

@@ -1,10 +1,9 @@
 #include "conv/DateText.h"
 
-#include <ctime>
 #include <limits>
 
+#include "codec/TextScan.h"
 #include "codec/econv.h"
-#include "conv/TextScan.h"
 
 namespace Vantorell {
 namespace {
@@ -15,7 +14,7 @@ constexpr std::size_t kHourAndMinuteLength = 5;  // hh:mm
 constexpr std::size_t kMaxPosixTextLength = 30;
 
 bool BeginsWithDigit(std::string_view text) {
-    return !text.empty() && IsDecimalDigit(text.front());
+    return !text.empty() && IsDigit(text.front());
 }
 
 // The number with which the text begins. One that no field can hold becomes one that no field accepts.
@@ -60,10 +59,10 @@ std::optional<std::string_view> TextAfterDate(std::string_view text) {
     return text[kDateTextLength] == ' ' ? std::optional(text.substr(kTimeTextOffset)) : std::nullopt;
 }
 
-// Takes whatever fields there are, and no fraction. A lone number counts minutes.
+// Takes whatever fields there are, and no fraction.
 std::optional<TIME_STRUCT> FillUpTime(std::string_view text) {
     TIME_STRUCT time{};
-    if (text.find(':') != text.npos) time.hour = FieldValue(TakeTimeField(text));
+    time.hour = FieldValue(TakeTimeField(text));
     time.minute = FieldValue(TakeTimeField(text));
     time.second = FieldValue(TakeTimeField(text));
     return IsValidTime(time) ? std::optional(time) : std::nullopt;
@@ -124,22 +123,18 @@ long long GetPosixFromDate(std::string_view text) {
 }
 
 DATE_STRUCT FillUpCurrentDate(long zone) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-
+    const std::tm local = LocalNow();
     const long localZone = -local.tm_gmtoff / kSecondsPerMinute;
     const long hour = local.tm_hour - (static_cast<int>(zone) - localZone) / kMinutesPerHour;
     const int shift = hour < 0 ? -1 : hour >= kHoursPerDay ? 1 : 0;
 
-    constexpr int kFirstYearOfTm = 1900;
     DATE_STRUCT date{};
-    Zdate(GetHorologFromDate(local.tm_year + kFirstYearOfTm, local.tm_mon + 1, local.tm_mday) + shift, date);
+    Zdate(GetHorologFromDate(DateOf(local)) + shift, date);
     return date;
 }
 
 std::optional<TIMESTAMP_STRUCT> FillUpDateTime(std::string_view text, long zone) {
-    text = text.substr(0, text.find('\0'));
+    text = UpToNul(text);
 
     DATE_STRUCT date;
     const bool hasDate = getDate(text, date);

@@ -4,11 +4,10 @@
 #include <limits>
 
 #include "conv/NumberText.h"
+#include "runtime/Ascii.h"
 
 namespace Vantorell {
 namespace {
-
-constexpr int kMantissaDigits = 19;
 
 // The value is the signed magnitude * 10^exponent.
 struct Significand {
@@ -32,10 +31,20 @@ bool CutFraction(NumberParts& parts, int scale) {
     return roundUp;
 }
 
+// An exponent may lack its digits, as that of a double may.
+std::string_view WithoutEmptyExponent(std::string_view text) {
+    const std::size_t letter = text.find_first_of("Ee");
+    if (letter == text.npos) return text;
+    std::string_view exponent = text.substr(letter + 1);
+    TakeOneOf(exponent, "+-");
+    return exponent.empty() ? text.substr(0, letter) : text;
+}
+
 std::optional<Significand> ReadSignificand(std::string_view text, int scale) {
     text = StripTrailingSpaces(text);
     if (text.empty()) return Significand{};
     auto parts = SplitNumber(text);
+    if (!parts) parts = SplitNumber(WithoutEmptyExponent(text));
     if (!parts) return std::nullopt;
     bool carry = CutFraction(*parts, scale);
 
@@ -59,11 +68,6 @@ std::optional<Significand> ReadSignificand(std::string_view text, int scale) {
     while (magnitude >= shortest && magnitude % 10 == 0 && number.exponent < kMaxDecimalExponent)
         number.DropDigit();
     return number;
-}
-
-bool EqualsIgnoringCase(std::string_view text, std::string_view lowerCaseWord) {
-    return std::equal(text.begin(), text.end(), lowerCaseWord.begin(), lowerCaseWord.end(),
-                      [](char given, char letter) { return given == letter || given == letter - 'a' + 'A'; });
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "codec/TextScan.h"
 #include "codec/econv.h"
-#include "conv/TextScan.h"
 
 namespace Vantorell {
 

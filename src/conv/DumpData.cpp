@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cstdio>
 
 #include "codec/ByteBuffer.h"
@@ -14,11 +13,11 @@ namespace Vantorell {
 namespace {
 
 constexpr int kLongestName = 80;      // in bytes
-constexpr SQLLEN kLongestText = 50;   // in characters
+constexpr SQLLEN kLongestText = 50;   // in bytes
 constexpr SQLLEN kNarrowColumn = 24;  // a column narrower than this shows its SQL type's width
 
-// Holds any value's text; the longest is that of wide characters in a multibyte locale.
-using ValueText = std::array<char, kLongestText * MB_LEN_MAX + 1>;
+// Holds any value's text; the longest is that of a numeric structure.
+using ValueText = std::array<char, kNumericTextSize>;
 
 SQLLEN DisplayWidth(SQLLEN size, short sqlType) {
     if (size >= kNarrowColumn) return size;
@@ -50,7 +49,7 @@ SQLLEN DisplayWidth(SQLLEN size, short sqlType) {
 template <class Char>
 std::array<Char, kLongestText + 1> ReadText(const void* data, SQLLEN size, SQLLEN width) {
     std::array<Char, kLongestText + 1> text{};
-    const SQLLEN count = std::min({size / static_cast<SQLLEN>(sizeof(Char)), width, kLongestText});
+    const SQLLEN count = std::min(size / static_cast<SQLLEN>(sizeof(Char)), width);
     for (SQLLEN i = 0; i < count; ++i) {
         text[i] = Load<Char>(static_cast<const char*>(data) + i * sizeof(Char));
         if (text[i] == 0) break;
@@ -112,13 +111,13 @@ void dump_data(const void* data, short cType, const wchar_t* name, SQLLEN column
     UnicodeToMultiByte(name, kUpToTerminator, nameText, kLongestName);
 
     const SQLLEN size = bufferLength > 0 ? bufferLength : columnSize;
-    const SQLLEN width = DisplayWidth(columnSize != 0 ? columnSize : bufferLength, sqlType);
+    const SQLLEN width = std::clamp<SQLLEN>(
+        DisplayWidth(columnSize != 0 ? columnSize : bufferLength, sqlType), 0, kLongestText);
     ValueText value{};
     if (cType == SQL_C_CHAR)
         Print(value, "%s", ReadText<char>(data, size, width).data());
     else if (cType == SQL_C_WCHAR)
-        UnicodeToMultiByte(ReadText<wchar_t>(data, size, width).data(), kUpToTerminator, value.data(),
-                           value.size() - 1);
+        UnicodeToMultiByte(ReadText<wchar_t>(data, size, width).data(), kUpToTerminator, value.data(), width);
     else
         PrintValue(value, data, cType);
     VEXA_TRACE(kTraceRaw, "", "%s = %s", nameText, value.data());

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "codec/TextScan.h"
 #include "codec/econv.h"
-#include "conv/TextScan.h"
 
 namespace Vantorell {
 namespace {

@@ -34,12 +34,14 @@ ErrorNumber OutConv::PutPieces(std::initializer_list<std::string_view> pieces) {
 }
 
 std::optional<std::string_view> OutConv::UicodeToChar(Bytes data, CONV_TYPE kind) {
-    return IsWide(kind) ? encoder_.WideToAscii(data) : AsText(data);
+    if (!IsWide(kind)) return AsText(data);
+    const auto text = localeText_.WideToCodePage(data, kNoCodePage);
+    return text ? std::optional(UpToNul(text->bytes)) : std::nullopt;
 }
 
 ErrorNumber OutConv::PutWide(Bytes data, CONV_TYPE kind, short sqlType, std::size_t limit) {
     if (IsNumberColumn(sqlType) || IsOdbcTemporalType(sqlType)) {
-        const auto text = encoder_.WideToAscii(data);
+        const auto text = UicodeToChar(data, kind);
         if (!text) return kInvalidValue;
         return IsNumberColumn(sqlType) ? AppendStripZeroes(*text, sqlType) : PutTemporalText(*text, sqlType);
     }

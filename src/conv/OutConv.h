@@ -20,6 +20,10 @@ namespace Vantorell {
 // Enough for the text of any numeric structure.
 inline constexpr int kNumericTextSize = 256;
 
+// The sign of a numeric structure.
+inline constexpr SQLCHAR kNumericNegative = 0;
+inline constexpr SQLCHAR kNumericPositive = 1;
+
 // Nothing when it is beyond 63 bits.
 std::optional<long long> NumericMagnitude(const SQL_NUMERIC_STRUCT& numeric);
 
@@ -62,8 +66,8 @@ public:
     // An 8-bit text item of these very pieces, joined.
     ErrorNumber PutPieces(std::initializer_list<std::string_view> pieces);
 
-    // The buffer as the readers of numbers and dates take it, until the next text is converted.
-    // Nothing for wide data that is not text.
+    // The buffer as the readers of numbers and dates take it: wide text becomes locale text, which ends at
+    // its first NUL and lasts until the next call. Nothing for wide data that is not text.
     std::optional<std::string_view> UicodeToChar(Bytes data, CONV_TYPE kind);
 
     ByteBuffer requestBuffer;
@@ -86,6 +90,8 @@ private:
     ErrorNumber PutScientific(std::string_view text, short sqlType);
     ErrorNumber PutPositional(std::string_view text, short sqlType);
 
+    void appendStringDate(const DATE_STRUCT& date);
+    void appendStringTime(const TIME_STRUCT& time);
     ErrorNumber PutTemporalText(std::string_view text, short sqlType);
     ErrorNumber putDate(std::string_view text);
     ErrorNumber putTime(std::string_view text);
@@ -93,6 +99,7 @@ private:
 
     const ServerTraits& server_;
     TextEncoder encoder_;
+    TextEncoder localeText_;  // for UicodeToChar, whose result `encoder_` may have to convert further
 };
 
 inline ErrorNumber OutConv::PutParameter(long long value) {

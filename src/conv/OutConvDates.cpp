@@ -1,7 +1,7 @@
 // Dates, times and timestamps as text, from structures and from text.
+#include "codec/TextScan.h"
 #include "conv/Calendar.h"
 #include "conv/OutConv.h"
-#include "conv/TextScan.h"
 
 namespace Vantorell {
 namespace {
@@ -54,7 +54,7 @@ ErrorNumber OutConv::PutParameter(const DATE_STRUCT& date, short sqlType) {
     if (IsTimestampColumn(sqlType)) return PutParameter(MakeTimestamp(date), sqlType);
     if (!IsDateColumn(sqlType) && !IsCharacterColumn(sqlType)) return kNotConvertible;
 
-    WriteDate(reinterpret_cast<char*>(AppendItem(requestBuffer, kDateTextLength, ITEM_STRING8)), date);
+    appendStringDate(date);
     return kOk;
 }
 
@@ -63,7 +63,7 @@ ErrorNumber OutConv::PutParameter(const TIME_STRUCT& time, short sqlType) {
     if (IsTimestampColumn(sqlType)) return PutParameter(MakeTimestamp(Today(), time), sqlType);
     if (!IsTimeColumn(sqlType) && !IsCharacterColumn(sqlType)) return kNotConvertible;
 
-    WriteTime(reinterpret_cast<char*>(AppendItem(requestBuffer, kTimeTextLength, ITEM_STRING8)), time);
+    appendStringTime(time);
     return kOk;
 }
 
@@ -75,6 +75,14 @@ ErrorNumber OutConv::PutParameter(const TIMESTAMP_STRUCT& timestamp, short sqlTy
 
     char text[kMaxTimestampTextLength];
     return PutPieces({std::string_view(text, WriteTimestamp(text, timestamp))});
+}
+
+void OutConv::appendStringDate(const DATE_STRUCT& date) {
+    WriteDate(reinterpret_cast<char*>(AppendItem(requestBuffer, kDateTextLength, ITEM_STRING8)), date);
+}
+
+void OutConv::appendStringTime(const TIME_STRUCT& time) {
+    WriteTime(reinterpret_cast<char*>(AppendItem(requestBuffer, kTimeTextLength, ITEM_STRING8)), time);
 }
 
 ErrorNumber OutConv::PutTemporalText(std::string_view text, short sqlType) {

@@ -51,7 +51,7 @@ int numericToString(const SQL_NUMERIC_STRUCT& numeric, char* out, int outSize) {
 
     const int scale = numeric.scale;  // NOLINT(bugprone-signed-char-misuse): a number, not a character
     const int digits = std::max(DigitCount(*magnitude), scale + 1);
-    const bool negative = numeric.sign == 0;
+    const bool negative = numeric.sign == kNumericNegative;
     if (negative + digits + (scale > 0 ? 1 : -scale) >= outSize) return -1;
 
     char* end = out;
@@ -113,14 +113,15 @@ ErrorNumber OutConv::PutScientific(std::string_view text, short sqlType) {
 ErrorNumber OutConv::PutPositional(std::string_view text, short sqlType) {
     const std::string_view sign = text.starts_with('-') ? "-" : "";
     TakeOneOf(text, "+-");
-    if (text.empty() || !(IsDecimalDigit(text.front()) || text.front() == '.')) return kInvalidValue;
+    if (text.empty() || !(IsDigit(text.front()) || text.front() == '.')) return kInvalidValue;
 
     text = WithoutLeading('0', text);
     if (const std::size_t point = text.find('.'); point != text.npos) {
         text = TakesNoFraction(sqlType) ? text.substr(0, point) : WithoutTrailing('0', text);
         if (text.ends_with('.')) text.remove_suffix(1);
     }
-    return text.empty() ? PutPieces({"0"}) : PutPieces({sign, text});
+    if (text.empty()) return PutPieces({"0"});
+    return PutPieces({sign, encoder_.LocaleToCodePage(text, server_.codePageTable).bytes});
 }
 
 }  // namespace Vantorell

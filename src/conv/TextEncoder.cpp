@@ -111,20 +111,6 @@ EncodedText TextEncoder::LocaleToCodePage(std::string_view text, int table) {
     return {Convert(LocaleSource(text), CodePage(table), Scratch(text.size()), text.size())};
 }
 
-std::optional<std::string_view> TextEncoder::WideToAscii(Bytes wide) {
-    if (!IsWideText(wide.data(), wide.size())) return std::nullopt;
-
-    const std::size_t count = wide.size() / sizeof(wchar_t);
-    char* out = Scratch(count);
-    std::size_t length = 0;
-    for (; length < count; ++length) {
-        const auto character = Load<char32_t>(&wide[length * sizeof(wchar_t)]);
-        if (character == 0) break;
-        out[length] = character <= kLastAscii ? static_cast<char>(character) : '?';
-    }
-    return std::string_view(out, length);
-}
-
 char* TextEncoder::Scratch(std::size_t size) {
     scratch_.Reset(std::max(size, kLargestScratchKept));
     return reinterpret_cast<char*>(scratch_.Room(size));

@@ -35,9 +35,6 @@ public:
     std::optional<EncodedText> WideToCodePage(Bytes wide, int table);
     EncodedText LocaleToCodePage(std::string_view text, int table);
 
-    // For the readers of numbers and dates: the text up to its first NUL, with '?' for what is not ASCII.
-    std::optional<std::string_view> WideToAscii(Bytes wide);
-
 private:
     char* Scratch(std::size_t size);
 

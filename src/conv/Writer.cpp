@@ -19,7 +19,7 @@ ErrorNumber Writer::SetSQL(const void* data, int lengthOrIndicator, const Parame
 
 ErrorNumber Writer::SetSQL(const Parameter& parameter) {
     const ErrorNumber result = SetWideText(parameter, WideBytes(parameter.literalText));
-    return Traced(result, parameter, 0, static_cast<int>(parameter.itemPosition));
+    return Traced(result, parameter, 0, SlotOf(parameter));
 }
 
 ErrorNumber Writer::SetParameter(const DBparam& value) {
@@ -43,12 +43,13 @@ ErrorNumber Writer::SetParameter(const DBparam& value) {
 
 void Writer::Set(long long value) {
     std::size_t offset = 0;
-    list_.Commit(DBList::Set(value, list_.Room(DBList::kMaxNumberItemSize), offset));
+    list_.Commit(DBList::Set(value, checkBufferSize(DBList::kMaxNumberItemSize), offset));
 }
 
 void Writer::Set(double value) {
     std::size_t offset = 0;
-    list_.Commit(DBList::Set(value, list_.Room(DBList::kMaxNumberItemSize), offset, server_.compactDoubles));
+    list_.Commit(
+        DBList::Set(value, checkBufferSize(DBList::kMaxNumberItemSize), offset, server_.compactDoubles));
 }
 
 bool Writer::Set(long long mantissa, int exponent) {
@@ -58,14 +59,14 @@ bool Writer::Set(long long mantissa, int exponent) {
     }
     std::size_t offset = 0;
     const std::size_t size =
-        DBList::Set(mantissa, exponent, list_.Room(DBList::kMaxNumberItemSize), offset, error);
+        DBList::Set(mantissa, exponent, checkBufferSize(DBList::kMaxNumberItemSize), offset, error);
     list_.Commit(size);
     return size != 0;
 }
 
 void Writer::Set(const EncodedText& text) {
     std::size_t offset = 0;
-    std::uint8_t* room = list_.Room(kLongHeaderSize + text.bytes.size());
+    std::uint8_t* room = checkBufferSize(kLongHeaderSize + text.bytes.size());
     list_.Commit(DBList::Set(AsBytes(text.bytes), text.Type() == ITEM_UNICODE, room, offset));
 }
 

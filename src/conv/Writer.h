@@ -47,6 +47,9 @@ private:
 
     // ---- Items, and the choice of conversion (Writer.cpp).
 
+    // Makes room for an item of up to `size` bytes, and returns where it goes.
+    std::uint8_t* checkBufferSize(std::size_t size) { return list_.Room(size); }
+
     void Set(long long value);
     void Set(double value);
     // False for an exponent that no item can carry.
@@ -58,9 +61,10 @@ private:
     static ErrorNumber Traced(ErrorNumber result, const Parameter& parameter, int paramSet,
                               int parameterNumber);
     static ErrorNumber WrongType();
+    static int SlotOf(const Parameter& parameter) { return static_cast<int>(parameter.itemPosition); }
 
-    // ---- Checked items (WriterValidation.cpp). False, with nothing written, when the column refuses the
-    // value.
+    // ---- Checked items (WriterValidation.cpp).
+    // Each is false, with nothing written, when the column refuses the value.
 
     // A `sqlType` of TINYINT or SMALLINT narrows the range.
     bool SetInteger(const Parameter& parameter, long long value, short sqlType = SQL_INTEGER);
@@ -69,7 +73,6 @@ private:
     bool SetDouble(const Parameter& parameter, double value);
     bool SetDecimal(const Parameter& parameter, long long mantissa, int exponent);
     bool SetDay(const Parameter& parameter, long long day);
-    bool SetTimestampText(const Parameter& parameter, const TIMESTAMP_STRUCT& value, bool utf16 = false);
     // These two cut a text that is too long, where the column allows it. The second lets the column waive
     // the check.
     bool SetString(const Parameter& parameter, EncodedText text);
@@ -116,6 +119,7 @@ private:
     bool SetDayFromText(const Parameter& parameter, std::string_view text);
     bool SetTimeFromText(const Parameter& parameter, std::string_view text);
     bool SetTimeOfDay(const Parameter& parameter, const TIMESTAMP_STRUCT& timestamp);
+    bool SetTimestampText(const Parameter& parameter, const TIMESTAMP_STRUCT& value, bool utf16 = false);
     static bool IsTimeOfDay(double seconds);
     // Traces, and returns kInvalidDatetime.
     static ErrorNumber InvalidDatetime();
@@ -124,6 +128,7 @@ private:
 
     ErrorNumber SetSQL(const Parameter& parameter, const EncodedText& source);
     ErrorNumber SetWideText(const Parameter& parameter, Bytes wide);
+    EncodedText ForLongColumn(const EncodedText& source);
     bool SetNumberFromText(const Parameter& parameter, std::string_view text);
 
     ServerTraits& server_;

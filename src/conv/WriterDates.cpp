@@ -8,6 +8,20 @@
 namespace Vantorell {
 namespace {
 
+using TemporalText = char[kMaxTimestampTextLength];
+
+std::string_view StringFromTimestamp(TemporalText& scratch, const TIMESTAMP_STRUCT& timestamp) {
+    return {scratch, WriteTimestamp(scratch, timestamp)};
+}
+
+std::string_view StringFromDate(TemporalText& scratch, const DATE_STRUCT& date) {
+    return {scratch, WriteDate(scratch, date)};
+}
+
+std::string_view StringFromTime(TemporalText& scratch, const TIME_STRUCT& time) {
+    return {scratch, WriteTime(scratch, time)};
+}
+
 // Whether the value is the very form, marker bits and all, of an instant of the years 1 to 9999.
 bool DecodePosixForm(long long value, TIMESTAMP_STRUCT& timestamp) {
     return TimestampFromPosix(value, timestamp) && GetPosixFromDate(timestamp) == value;
@@ -60,8 +74,8 @@ ErrorNumber Writer::SetSQL(const Parameter& parameter, const DATE_STRUCT& date) 
         case SQL_CHAR:
         case SQL_VARCHAR:
         case SQL_WCHAR: {
-            char text[kDateTextLength];
-            return Reporter(parameter, kNoValueText)(SetString(parameter, {{text, WriteDate(text, date)}}));
+            TemporalText scratch;
+            return Reporter(parameter, kNoValueText)(SetString(parameter, {StringFromDate(scratch, date)}));
         }
         default: return WrongType();
     }
@@ -82,8 +96,8 @@ ErrorNumber Writer::SetSQL(const Parameter& parameter, const TIME_STRUCT& time) 
         case SQL_CHAR:
         case SQL_VARCHAR:
         case SQL_WCHAR: {
-            char text[kTimeTextLength];
-            return report(SetString(parameter, {{text, WriteTime(text, time)}}));
+            TemporalText scratch;
+            return report(SetString(parameter, {StringFromTime(scratch, time)}));
         }
         default: return WrongType();
     }
@@ -140,6 +154,22 @@ bool Writer::SetTimeOfDay(const Parameter& parameter, const TIMESTAMP_STRUCT& ti
     const long long nanoseconds =
         static_cast<long long>(seconds) * kNanosecondsPerSecond + timestamp.fraction;
     return Validate(parameter, seconds + 1) && Set(nanoseconds, -static_cast<int>(kFractionDigits));
+}
+
+bool Writer::SetTimestampText(const Parameter& parameter, const TIMESTAMP_STRUCT& value, bool utf16) {
+    if (!Validate(parameter, value)) return false;
+
+    TemporalText scratch;
+    const std::string_view text = StringFromTimestamp(scratch, value);
+    if (!utf16) {
+        Set(EncodedText{text});
+        return true;
+    }
+    char16_t units[kMaxTimestampTextLength];
+    DBList::StringToWide(text, units);
+    const std::string_view bytes(reinterpret_cast<const char*>(units), text.size() * sizeof *units);
+    Set(EncodedText{bytes, EncodedText::kUtf16});
+    return true;
 }
 
 bool Writer::IsTimeOfDay(double seconds) {

@@ -116,7 +116,7 @@ ErrorNumber Writer::SetSQL(const Parameter& parameter, const SQL_NUMERIC_STRUCT&
     const auto report = Reporter(parameter, kNoValueText);
     const auto magnitude = NumericMagnitude(numeric);
     if (!magnitude) {
-        VEXA_TRACE(kTraceError, kTraceTag, "Invalid Numeric in slot %zu", parameter.itemPosition);
+        VEXA_TRACE(kTraceError, kTraceTag, "Invalid Numeric in slot %d", SlotOf(parameter));
         return report(false);
     }
     if (parameter.SqlType() == SQL_CHAR || parameter.SqlType() == SQL_VARCHAR) {
@@ -129,7 +129,7 @@ ErrorNumber Writer::SetSQL(const Parameter& parameter, const SQL_NUMERIC_STRUCT&
     }
     if (numeric.precision == 0 || DigitCount(*magnitude) > numeric.precision + numeric.scale)
         return report(false);
-    return SetNumber(parameter, {numeric.sign == 1 ? *magnitude : -*magnitude, numeric.scale});
+    return SetNumber(parameter, {numeric.sign == kNumericPositive ? *magnitude : -*magnitude, numeric.scale});
 }
 
 ErrorNumber Writer::SetNumber(const Parameter& parameter, VNT_NUM_STRUCT value) {
@@ -150,7 +150,7 @@ ErrorNumber Writer::SetNumber(const Parameter& parameter, VNT_NUM_STRUCT value) 
             if (!std::in_range<int>(whole)) return report(IntegerOverflow(parameter));
             if (sqlType != SQL_BIT) return report(SetInteger(parameter, whole, sqlType));
             if (SetBit(whole)) return kOk;
-            VEXA_TRACE(kTraceError, kTraceTag, "Validate fail Bit in slot %zu", parameter.itemPosition);
+            VEXA_TRACE(kTraceError, kTraceTag, "Validate fail Bit in slot %d", SlotOf(parameter));
             return report(false);
         }
         default: return WrongType();
@@ -171,7 +171,7 @@ bool Writer::SetWholePart(const Parameter& parameter, double value) {
 }
 
 bool Writer::IntegerOverflow(const Parameter& parameter) {
-    VEXA_TRACE(kTraceError, kTraceTag, "Integer overflow in slot %zu", parameter.itemPosition);
+    VEXA_TRACE(kTraceError, kTraceTag, "Integer overflow in slot %d", SlotOf(parameter));
     return false;
 }
 

@@ -3,6 +3,7 @@
 
 #include "conv/DecimalText.h"
 #include "conv/Writer.h"
+#include "runtime/Text.h"
 
 namespace Vantorell {
 namespace {
@@ -19,7 +20,7 @@ ErrorNumber Writer::SetSQL(const Parameter& parameter, const EncodedText& source
         case SQL_VARCHAR:
             if (source.form != EncodedText::kLocaleBytes) return report(SetText(parameter, source));
             return report(SetText(parameter, encoder_.LocaleToUnicode(text)));
-        case SQL_LONGVARCHAR: return report(SetText(parameter, source));
+        case SQL_LONGVARCHAR: return report(SetText(parameter, ForLongColumn(source)));
         case SQL_BINARY:
         case SQL_VARBINARY:
         case SQL_LONGVARBINARY: return report(SetText(parameter, {text}));
@@ -60,6 +61,17 @@ ErrorNumber Writer::SetWideText(const Parameter& parameter, Bytes wide) {
         return SetSQL(parameter, *text);
     Set(*text);
     return kOk;
+}
+
+// The server would read the locale's bytes as characters of its own set. Bytes that are no text in the locale
+// stay as they are, since converting them would lose them.
+EncodedText Writer::ForLongColumn(const EncodedText& source) {
+    if (source.form != EncodedText::kLocaleBytes) return source;
+    const std::string_view text = source.bytes;
+    const EncodedText converted = server_.unicodeFlag
+                                      ? encoder_.LocaleToUnicode(text)
+                                      : encoder_.LocaleToCodePage(text, server_.codePageTable);
+    return converted.bytes == text || ToLocale(FromLocale(text)) == text ? converted : source;
 }
 
 bool Writer::SetNumberFromText(const Parameter& parameter, std::string_view text) {

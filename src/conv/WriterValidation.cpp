@@ -120,22 +120,6 @@ bool Writer::SetDay(const Parameter& parameter, long long day) {
     return IsValidDay(day) && SetInteger(parameter, day);
 }
 
-bool Writer::SetTimestampText(const Parameter& parameter, const TIMESTAMP_STRUCT& value, bool utf16) {
-    if (!Validate(parameter, value)) return false;
-
-    char characters[kMaxTimestampTextLength];
-    const std::string_view text(characters, WriteTimestamp(characters, value));
-    if (!utf16) {
-        Set(EncodedText{text});
-        return true;
-    }
-    char16_t units[kMaxTimestampTextLength];
-    DBList::StringToWide(text, units);
-    Set(EncodedText{{reinterpret_cast<const char*>(units), text.size() * sizeof *units},
-                    EncodedText::kUtf16});
-    return true;
-}
-
 bool Writer::SetString(const Parameter& parameter, EncodedText text) {
     if (!ValidateString(parameter, text)) return false;
     Set(text);
@@ -154,8 +138,8 @@ ErrorNumber Writer::ValidationError(const Parameter& parameter, std::string_view
     if (cut) shown.CutTo(kMaxValueTextLength);
     const std::string text = std::string(shown.bytes) + (cut ? "..." : "");
 
-    VEXA_TRACE(kTraceError, kTraceTag, "Validate fail in slot %zu field %s value = %s.",
-               parameter.itemPosition, ToLocale(parameter.descriptorName).c_str(), text.c_str());
+    VEXA_TRACE(kTraceError, kTraceTag, "Validate fail in slot %d field %s value = %s.", SlotOf(parameter),
+               ToLocale(parameter.descriptorName).c_str(), text.c_str());
     server_.lastValidationText = L"Field " + parameter.descriptorName + L" value = " + FromLocale(text);
     return kValidationFailed;
 }

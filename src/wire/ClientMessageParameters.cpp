@@ -6,6 +6,7 @@
 #include "conv/Calendar.h"
 #include "conv/DateText.h"
 #include "conv/DecimalText.h"
+#include "conv/NumberText.h"
 #include "wire/ClientMessage.h"
 
 namespace Vantorell {
@@ -22,6 +23,14 @@ bool IsNumberOfSeconds(std::string_view text) {
     TakeDigits(text);
     TakeOneOf(text, ".");
     return HasOnlyDigits(text);
+}
+
+// The number with which the text begins, or 0 when that is no timestamp, like the 1 of "01/05/2024 10:20:30".
+long long LeadingForm(std::string_view text) {
+    const WholeNumber number = ParseInteger(text);
+    const bool plausible =
+        number.magnitude >= kSmallestPosixMagnitude || SplitNumber(StripTrailingSpaces(text));
+    return plausible && number.Fits<long long>() ? number.Saturated<long long>() : 0;
 }
 
 }  // namespace
@@ -183,18 +192,14 @@ ErrorNumber ClientMessage::PutIntInoPosix(long long value) {
 }
 
 ErrorNumber ClientMessage::PutPosixFromText(std::string_view text) {
-    const bool digitsOnly = HasOnlyDigits(text);
-    if (digitsOnly || SpellsPosixForm(text)) {
+    if (HasOnlyDigits(text)) {
         const WholeNumber number = ParseInteger(text);
-        // The 1 of "01/05/2024 10:20:30" is no timestamp.
-        const bool plausible = digitsOnly || number.magnitude >= kSmallestPosixMagnitude;
-        return plausible && number.Fits<long long>() ? PutIntInoPosix(number.Saturated<long long>())
-                                                     : kInvalidDatetime;
+        return number.Fits<long long>() ? PutIntInoPosix(number.Saturated<long long>()) : kInvalidDatetime;
     }
     if (text.size() < kDateTextLength)
-        return out_.PutParameter(AsBytes(text.substr(0, text.find('\0'))), k8BitText, SQL_CHAR, kNoLimit);
+        return out_.PutParameter(AsBytes(UpToNul(text)), k8BitText, SQL_CHAR, kNoLimit);
 
-    const long long form = GetPosixFromDate(text);
+    const long long form = SpellsPosixForm(text) ? LeadingForm(text) : GetPosixFromDate(text);
     return form == 0 ? kInvalidDatetime : out_.PutParameter(form);
 }
 

@@ -3,15 +3,13 @@
 
 #include <dlfcn.h>
 
-#include <cstdint>
-
 #include "runtime/Trace.h"
 
 namespace Vantorell {
 
 // What the trace shows of an address.
 inline unsigned LowAddressBits(const void* address) {
-    return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(address));
+    return static_cast<unsigned>(Address(address));
 }
 
 class LibraryLoader {

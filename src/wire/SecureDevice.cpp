@@ -77,7 +77,7 @@ void SecureDevice::LoadVEXAconnect() {
         // Asked for even without a trace, so that the host does not find our failure in its next dlerror.
         const char* const reason = dlerror();  // NOLINT(concurrency-mt-unsafe): glibc keeps it per thread
         VEXA_TRACE(kTraceRaw, "", "Warning: VEXAConnect Failed to load, Error Code: %d; Reason=%s", error,
-                   reason ? reason : "");
+                   OrEmpty(reason));
         return;
     }
     const EntryPoints found = ResolveEntryPoints(loader);

@@ -10,7 +10,7 @@ namespace {
 // A null zeroes this much of a numeric structure.
 constexpr long kNullNumericBytes = 10;
 // SQL_C_BIT takes values up to this one.
-constexpr long long kLargestBit = 2;
+constexpr SQLCHAR kLargestBit = 2;
 
 void ClearForNull(short cType, void* target, long capacity) {
     const long count = cType == SQL_C_NUMERIC ? kNullNumericBytes
@@ -41,13 +41,14 @@ ErrorNumber ServerMessage::GetDescriptorValue(short cType, void* target, const D
 
     const auto text = [&](TextTarget buffer) { return GetChar(buffer, len, descriptor); };
     const auto integer = [&](auto& value) { return toGenInt(value, len); };
+    const auto natural = [&](auto& value) { return toGenUInt(value, len); };
     const auto real = [&](auto& value) { return toFloat(value, len); };
     const auto decimal = [&](auto& value) { return GetNumStruct(value, len); };
     const auto date = [&](auto& value) { return GetDate(descriptor.SqlType(), value, len); };
     const auto time = [&](auto& value) { return GetTime(descriptor.SqlType(), value, len); };
     const auto timestamp = [&](auto& value) { return GetTimestamp(descriptor.SqlType(), value, len); };
     const auto bit = [&](SQLCHAR& value) {
-        const ErrorNumber result = toGenInt(value, len, kLargestBit);
+        const ErrorNumber result = toGenUInt(value, len, kLargestBit);
         value = value != 0;
         return result;
     };
@@ -60,13 +61,13 @@ ErrorNumber ServerMessage::GetDescriptorValue(short cType, void* target, const D
         case SQL_C_BIT: return Deliver<SQLCHAR>(target, bit);
         case SQL_C_TINYINT:
         case SQL_C_STINYINT: return Deliver<SQLSCHAR>(target, integer);
-        case SQL_C_UTINYINT: return Deliver<SQLCHAR>(target, integer);
+        case SQL_C_UTINYINT: return Deliver<SQLCHAR>(target, natural);
         case SQL_C_SHORT:
         case SQL_C_SSHORT: return Deliver<SQLSMALLINT>(target, integer);
-        case SQL_C_USHORT: return Deliver<SQLUSMALLINT>(target, integer);
+        case SQL_C_USHORT: return Deliver<SQLUSMALLINT>(target, natural);
         case SQL_C_LONG:
         case SQL_C_SLONG: return Deliver<SQLINTEGER>(target, integer);
-        case SQL_C_ULONG: return Deliver<SQLUINTEGER>(target, integer);
+        case SQL_C_ULONG: return Deliver<SQLUINTEGER>(target, natural);
         case SQL_C_SBIGINT: return Deliver<SQLBIGINT>(target, integer);
         case SQL_C_FLOAT: return Deliver<float>(target, real);
         case SQL_C_DOUBLE: return Deliver<double>(target, real);

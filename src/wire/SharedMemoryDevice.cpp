@@ -1,5 +1,6 @@
 #include "wire/SharedMemoryDevice.h"
 
+#include <exception>
 #include <mutex>
 #include <utility>
 
@@ -57,6 +58,7 @@ SharedMemoryDevice::SharedMemoryDevice(unsigned job, unsigned flag) : shmFlag(fl
         handle_ = handle;
         VEXA_TRACE(kTraceRaw, "", "==Shared Memory Initialised 0x%X", LowAddressBits(handle_));
     } catch (...) {
+        if (!std::current_exception()) throw;  // the cancellation of a thread must pass
         VEXA_TRACE(kTraceRaw, "", "\n==Shared Memory FAIL\n");
     }
 }

@@ -44,6 +44,7 @@ TEST(DecimalText, IntegersAreExactOrRefused) {
     const std::pair<std::string_view, std::optional<long long>> cases[] = {
         {"1e3", 1000},
         {"-1.9", -1},
+        {"7e+", 7},
         {"1e-9999", 0},
         {"9223372036854775807.9", LLONG_MAX},
         {"-9223372036854775808", LLONG_MIN},

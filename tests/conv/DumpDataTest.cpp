@@ -70,6 +70,7 @@ TEST(DumpData, TextEndsAtItsWidthItsTerminatorOrItsBuffer) {
     EXPECT_EQ(Dump("12", SQL_C_CHAR, 2, SQL_BIGINT, 0), "v = 12\n");
     EXPECT_EQ(Dump("", SQL_C_CHAR, 0, SQL_BIGINT, SQL_NTS), "v = \n");
     EXPECT_EQ(Dump(BytesOf(L'é') + BytesOf(L'😀') + "x", SQL_C_WCHAR, 9, SQL_WVARCHAR, 9), "v = é😀\n");
+    EXPECT_EQ(Dump(BytesOf(L'é') + BytesOf(L'😀'), SQL_C_WCHAR, 5, SQL_WVARCHAR, 8), "v = é\n");  // in bytes
 }
 
 }  // namespace

@@ -193,6 +193,7 @@ TEST_F(WriterTest, TextAsDatesAndTimes) {
         {CChar("2024-01-05T10:20:30.50"), SQL_TIMESTAMP, String8("2024-01-05 10:20:30.5")},
         {CChar("2024-01-05"), SQL_TIMESTAMP, String8("2024-01-05 00:00:00")},
         {CChar("2024-01-05 1:2"), SQL_TIMESTAMP, String8("2024-01-05 01:02:00")},
+        {CChar("2024-01-05 10"), SQL_TIMESTAMP, String8("2024-01-05 10:00:00")},
         {CChar("10:20:00"), SQL_TIMESTAMP, String8(TodayText() + " 10:20:00")},
         {CChar("10:20"), SQL_TIMESTAMP, kInvalidDatetime},
         {CChar("2024-01-05 24:00:00"), SQL_TIMESTAMP, kInvalidDatetime},
@@ -229,6 +230,17 @@ TEST_F(WriterTest, TextAsText) {
     });
 }
 
+TEST_F(WriterTest, LongTextArrivesInTheServersCharacterSet) {
+    Expect({{CChar("é"), SQL_LONGVARCHAR, String8("\xE9")}, {CBinary("é"), SQL_LONGVARCHAR, String8("é")}});
+    server.codePageTable = kNoCodePage;
+    Expect({{CChar("é"), SQL_LONGVARCHAR, String8("é")}});
+    server.unicodeFlag = true;
+    Expect({
+        {CChar("€"), SQL_LONGVARCHAR, Unicode(u"€")},
+        {CChar("a\xFF"), SQL_LONGVARCHAR, String8("a\xFF")},
+    });
+}
+
 TEST_F(WriterTest, TheColumnDecidesAboutTextThatIsTooLong) {
     parameter.describedSize = 2;
     Expect({
@@ -241,7 +253,7 @@ TEST_F(WriterTest, TheColumnDecidesAboutTextThatIsTooLong) {
     Expect({
         {CBinary("abc"), SQL_VARBINARY, String8("ab")},
         {CChar("a😀"), SQL_VARCHAR, Unicode(u"a")},
-        {CChar("aé"), SQL_LONGVARCHAR, String8("a")},
+        {CChar("aéb"), SQL_LONGVARCHAR, String8("a\xE9")},
     });
     parameter.truncateFlag = 2;
     Expect({

@@ -267,6 +267,8 @@ TEST_F(ParameterEncoding, TextForTheServersDatesAndTimes) {
         {CChar("2980013"), kPosixColumn, Integer(2980013)},
         {CChar("1152921504606846976"), kPosixColumn, Integer(kPosixOf1970)},
         {CChar(std::to_string(kPosixOfDay1)), kPosixColumn, Integer(kPosixOfDay1)},
+        {CChar("-1000000000000000000"), kPosixColumn, Integer(-1'000'000'000'000'000'000)},
+        {CWide(L"été"), kPosixColumn, String8("\xE9t\xE9")},
         {CChar("99999999999999999999"), kPosixColumn, kInvalidDatetime},
         {CChar("01/05/2024 10:20:30"), kPosixColumn, kInvalidDatetime},
     });

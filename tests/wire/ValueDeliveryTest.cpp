@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 
+#include "runtime/Init.h"
 #include "support/Process.h"
 
 namespace Vantorell::delivery {
@@ -114,6 +115,7 @@ TEST_F(ValueDelivery, Numbers) {
         {Text("-.5"), SQL_C_ULONG, "0 (1004)"},
         {Text("1e3"), SQL_C_SHORT, "1000"},
         {Text("1.5E0"), SQL_C_SHORT, "1 (1004)"},
+        {Text("1e-400"), SQL_C_LONG, "(22003)"},
         {Text("1e99999999999999999999"), SQL_C_SBIGINT, "(22003)"},
         {Text("9223372036854775807"), SQL_C_SBIGINT, "9223372036854775807"},
         {Text("9223372036854775808"), SQL_C_SBIGINT, "(22003)"},
@@ -138,7 +140,10 @@ TEST_F(ValueDelivery, Numbers) {
         {Text("5e-324"), SQL_C_DOUBLE, "5e-324"},
         {Text("1e39"), SQL_C_FLOAT, "(22003)"},
         {Text("16777217.000000000001"), SQL_C_FLOAT, "16777218"},  // by way of a double it would round down
+        {Text("-0x1.8p1"), SQL_C_DOUBLE, "-3"},
         {Text("1.5 "), SQL_C_DOUBLE, "(22005)"},
+        {Text("+-1"), SQL_C_DOUBLE, "(22005)"},
+        {Text("1,5"), SQL_C_DOUBLE, "(22005)"},
 
         {Decimal(1234, -2), SQL_C_NUMERIC, "+1234 scale 2"},
         {Int(0), SQL_C_NUMERIC, "-0 scale 0"},
@@ -158,6 +163,18 @@ TEST_F(ValueDelivery, Numbers) {
         for (const auto& [item, cType, expected] : cases)
             EXPECT_EQ(Read(item, SQL_VARCHAR, cType), expected) << testing::PrintToString(item);
     }
+}
+
+TEST_F(ValueDelivery, TheDecimalPointChosenAtStartUpCountsBesideTheServers) {
+    const char* const point = std::exchange(Init::decimaldelimiter, ",");
+    Init::deccharlen = 1;
+    for (const std::string& item : {Text("1.5"), Text("1,5"), Utf16(" 1,5")}) {
+        EXPECT_EQ(Read(item, SQL_VARCHAR, SQL_C_DOUBLE), "1.5");
+        EXPECT_EQ(Read(item, SQL_VARCHAR, SQL_C_LONG), "1 (1004)");
+    }
+    EXPECT_EQ(Read(Text("1.000,5"), SQL_VARCHAR, SQL_C_DOUBLE), "(22005)");
+    Init::decimaldelimiter = point;
+    Init::deccharlen = 0;
 }
 
 TEST_F(ValueDelivery, TheServersOwnDecimal) {
@@ -196,8 +213,10 @@ TEST_F(TextDelivery, Doubles) {
         {Double(-HUGE_VAL), SQL_DOUBLE, 0, kAmple, "-infinity"},
         {Double(NAN), SQL_DOUBLE, 0, kAmple, "Nan"},
         {Double(-DBL_MAX), SQL_DOUBLE, 0, 5, "-179 (1004 of 310)"},
-        {Double(-DBL_TRUE_MIN), SQL_DOUBLE, 0, 1, " (1004 of 345)"},
+        {Double(-DBL_TRUE_MIN), SQL_DOUBLE, 0, 2, "- (1004 of 345)"},
     });
+    EXPECT_EQ(Read(Double(100), SQL_DOUBLE, SQL_C_CHAR, 1), " (1004 of 3)");
+    EXPECT_EQ(Read(Double(100), SQL_DOUBLE, SQL_C_WCHAR, 1), "(22003)");
 }
 
 TEST_F(TextDelivery, DecimalsTakeTheColumnsScale) {
@@ -221,7 +240,7 @@ TEST_F(TextDelivery, DecimalsTakeTheColumnsScale) {
         {Decimal(12345, -3), SQL_DECIMAL, 2, 5, "12.3 (1004 of 5)"},
         {Decimal(12345, -3), SQL_DECIMAL, 2, 2, "(22003)"},
         {Decimal(9999, -3), SQL_DECIMAL, 2, 2, "(22003)"},
-        {Decimal(12345, -3), SQL_DECIMAL, 2, 0, " (1004 of 5)"},
+        {Decimal(12345, -3), SQL_DECIMAL, 2, 0, "(22003)"},
         {Int(1), SQL_DECIMAL, SHRT_MAX, 4, "1.0 (1004 of 32769)"},
 
         {Text("-.5"), SQL_NUMERIC, 2, kAmple, "-0.50"},
@@ -293,7 +312,8 @@ TEST_F(ValueDelivery, TextIsCutBetweenCharactersAndMeasuredWhole) {
             for (long capacity = -1; capacity <= std::ssize(whole) + 1; ++capacity) {
                 const auto [result, len, buffer] = Deliver(item, SQL_VARCHAR, cType, capacity);
                 std::string expected = FittingStart(text, cType, capacity);
-                EXPECT_EQ(result, expected == whole ? kOk : kTruncated);
+                const bool wasted = cType == SQL_C_CHAR && capacity > 1 && expected == kNul;
+                EXPECT_EQ(result, expected == whole ? kOk : wasted ? kNotConvertible : kTruncated);
                 EXPECT_EQ(len, std::ssize(whole) - (cType == SQL_C_WCHAR ? 4 : 1));
                 expected.resize(buffer.size(), kUntouched);
                 EXPECT_EQ(buffer, expected) << "C type " << cType << ", capacity " << capacity;
@@ -314,24 +334,24 @@ TEST_F(TextDelivery, TheServersDatesAndTimes) {
     ExpectInBothWidths({
         {Int(58133), kSqlHorologDate, 0, 11, "2000-02-29"},
         {Text("47117"), kSqlHorologDate, 0, 10, "1970-01-0 (1004 of 10)"},
-        {Text("2021-05-06"), kSqlHorologDate, 0, kAmple, "2021-05-06"},
+        {Text("2021-05-06"), kSqlHorologDate, 0, kAmple, "(22005)"},
         {Int(kLastDay + 1), kSqlHorologDate, 0, kAmple, "(22007)"},
-        {Text("soon"), kSqlHorologDate, 0, kAmple, "(22005)"},
 
         {Int(45296), kSqlHorologTime, 0, 8, "12:34:5 (1004 of 8)"},
         {Decimal(4529625, -2), kSqlHorologTime, 0, kAmple, "12:34:56.25"},
         {Text("5.5"), kSqlHorologTime, 0, kAmple, "00:00:05.5"},
-        {Text("12:34:56.250"), kSqlHorologTime, 0, kAmple, "12:34:56.25"},
+        {Double(1.0078125), kSqlHorologTime, 0, kAmple, "00:00:01.007812"},
+        {Double(1.0234375), kSqlHorologTime, 0, kAmple, "00:00:01.023438"},
         {Double(59.9999999), kSqlHorologTime, 0, kAmple, "00:01:00"},
         {Double(86399.9999999), kSqlHorologTime, 0, kAmple, "23:59:59.999999"},
         {Int(90000), kSqlHorologTime, 0, kAmple, "25:00:00"},
+        {Int(360000), kSqlHorologTime, 0, kAmple, "100:00:00"},
         {Int(-1), kSqlHorologTime, 0, kAmple, "(22007)"},
         {Double(NAN), kSqlHorologTime, 0, kAmple, "(22007)"},
         {Double(1e30), kSqlHorologTime, 0, kAmple, "(22007)"},
 
         {Int(halfPastEpoch), kSqlPosixTimestamp, 0, kAmple, "1970-01-01 00:00:00.5"},
         {Int(halfPastEpoch), kSqlPosixTimestamp, 0, 0, " (1004 of 21)"},
-        {Text("2021-05-06 12:34:56.789"), kSqlPosixTimestamp, 0, kAmple, "2021-05-06 12:34:56.789"},
         {Int(LLONG_MAX), kSqlPosixTimestamp, 0, kAmple, "(22007)"},
     });
 }
@@ -343,7 +363,8 @@ TEST_F(ValueDelivery, DateStructures) {
         {Int(0), kSqlHorologDate, "1840-12-31"},
         {Text("47117"), kSqlHorologDate, "1970-01-01"},
         {Text("2021-05-06 12:00"), kSqlHorologDate, "2021-05-06"},
-        {Text("2021-02-30"), kSqlHorologDate, "(22007)"},
+        {Text("0000-00-00"), kSqlHorologDate, "0000-00-00"},
+        {Text("2021-02/28"), kSqlHorologDate, "(22007)"},
         {Int(kFirstDay - 1), kSqlHorologDate, "(22007)"},
         {Int(kPosixValue), kSqlPosixTimestamp, "1969-12-31"},
         {Text("2020-02-29"), SQL_TYPE_DATE, "2020-02-29"},
@@ -365,7 +386,8 @@ TEST_F(ValueDelivery, TimeStructures) {
         {Decimal(450005, -1), kSqlHorologTime, "12:30:00 (1004)"},
         {Text("45000.500000000"), kSqlHorologTime, "12:30:00"},
         {Text("12:30:00.5"), kSqlHorologTime, "12:30:00"},
-        {Text("12:61:00"), kSqlHorologTime, "(22007)"},
+        {Text("25:00:00"), kSqlHorologTime, "25:00:00"},
+        {Text("12:30 pm"), kSqlHorologTime, "(22007)"},
         {Int(-1), kSqlHorologTime, "(22007)"},
         {Int(kPosixValue), kSqlPosixTimestamp, "12:34:56"},
         {Text("12:34:56"), SQL_VARCHAR, "12:34:56"},
@@ -387,6 +409,7 @@ TEST_F(ValueDelivery, TimestampStructures) {
         {Text("2021-05-06 12:34:56.123456"), kSqlPosixTimestamp, "2021-05-06 12:34:56.123456"},
         {Int(1), kSqlHorologDate, "1841-01-01 00:00:00"},
         {Decimal(45296000001, -6), kSqlHorologTime, TodayAt("12:34:56.000001")},
+        {Double(1.0234375), kSqlHorologTime, TodayAt("00:00:01.023437")},
         {Text("2021-05-06 12:34:56.5"), SQL_TYPE_TIMESTAMP, "2021-05-06 12:34:56.5"},
         {Text("2021-05-06"), SQL_TYPE_TIMESTAMP, "(22007)"},
         {Text("2021-05-06 12:34:56"), SQL_DATE, "2021-05-06 00:00:00"},
