@@ -1,6 +1,21 @@
 #include "binding/Messenger.h"
 
+#include <utility>
+
 namespace Vantorell {
+namespace {
+
+// Any failure closes the link. The caller gets the device's own result, if that fits into a return code.
+template <class Move>
+int Transfer(Connection& connection, Move move) {
+    const CloseLinkOnException guard(connection);
+    const int result = move(connection.Device());
+    if (result == kOk) return kOk;
+    const ErrorNumber stored = connection.LinkFailed(result);
+    return std::in_range<SQLRETURN>(result) ? result : stored;
+}
+
+}  // namespace
 
 int ConnectionCPPFailure(const Connection& connection) {
     if (connection.Is(kConnected)) return kOk;
@@ -31,9 +46,9 @@ int Cpp_binding_messenger::put_header(RequestCode code, unsigned length, bool la
 // A caller may make its own headers, and a server that is held up writing rows would not read a long request.
 int Cpp_binding_messenger::send(const void* buffer, unsigned length) {
     if (const int failure = SettleReadAhead()) return failure;
-    if (const int result = Owner().Device().Send(buffer, length, nullptr)) return Owner().LinkFailed(result);
-    replyComesNext_ = true;
-    return kOk;
+    const int result = Transfer(Owner(), [&](CommDevice& to) { return to.Send(buffer, length, nullptr); });
+    replyComesNext_ = result == kOk;
+    return result;
 }
 
 int Cpp_binding_messenger::get_header(unsigned& length, bool& last, int& status) {
@@ -55,9 +70,7 @@ int Cpp_binding_messenger::get_header(unsigned& length, bool& last, int& status)
 
 int Cpp_binding_messenger::receive(unsigned length, void* buffer) {
     if (const int failure = ConnectionCPPFailure(Owner())) return failure;
-    if (const int result = Owner().Device().Receive(buffer, length, nullptr))
-        return Owner().LinkFailed(result);
-    return kOk;
+    return Transfer(Owner(), [&](CommDevice& from) { return from.Receive(buffer, length, nullptr); });
 }
 
 }  // namespace Vantorell

@@ -7,6 +7,7 @@
 
 #include "binding/Messenger.h"
 #include "odbc/Entry.h"
+#include "runtime/Text.h"
 #include "wire/SecureDevice.h"
 
 using namespace Vantorell;
@@ -42,10 +43,6 @@ int Answer(T* out, Value value) {
     return kOk;
 }
 
-const wchar_t* OrEmpty(const wchar_t* text) {
-    return text ? text : L"";
-}
-
 // What every way of connecting is told.
 struct Destination {
     void StoreIn(ConnectionSettings& settings) const {
@@ -70,7 +67,7 @@ int ConnectTo(Connection& connection, const Destination& destination, bool trans
     connection.ClearDiagnostics();
     destination.StoreIn(connection.settings);
     const int result = transportOnly ? connection.DeviceConnect() : connection.Connect();
-    if (unicodeServer) *unicodeServer = connection.unicodeFlag;
+    if (unicodeServer) *unicodeServer = !transportOnly && connection.unicodeFlag;
     if constexpr (kUnicodeBuild) {
         if (connection.unicodeFlag) connection.settings.unicodeSqlTypes = false;
     }
@@ -297,6 +294,6 @@ std::intptr_t cpp_binding_init_handshake(std::intptr_t value) {
 }
 
 int cpp_binding_rc_log(int level, const char* function, const char* text) {
-    if (Tracing()) rc_log(static_cast<short>(level), function ? function : "", text ? text : "");
+    if (Tracing()) rc_log(static_cast<short>(level), function, text);
     return kOk;
 }

@@ -81,7 +81,7 @@ int cpp_binding_get_srv_locale(Vantorell::Cpp_binding_messenger* messenger, std:
 int cpp_binding_set_mode(Vantorell::Cpp_binding_messenger* messenger, int mode);
 int cpp_binding_get_record_len(Vantorell::Cpp_binding_messenger* messenger);
 
-// ---- Messages. A transport failure closes the connection and returns its error number, as later calls do.
+// ---- Messages. A transport failure returns its code and closes the connection; later calls fail at once.
 
 // Fills the 14 bytes of `header` for a block of a request. `code` is two characters.
 int cpp_binding_put_header(Vantorell::Cpp_binding_messenger* messenger, const char* code, unsigned length,

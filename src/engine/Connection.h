@@ -66,6 +66,7 @@ struct ConnectionSettings {
     std::wstring namespaceName;
     std::wstring uid;
     std::wstring pwd;
+    bool namespaceFromAttribute = false;  // since the last connect
 
     bool authMethodGiven = false;
     std::uint16_t authMethod = kPasswordAuth;
@@ -79,7 +80,6 @@ struct ConnectionSettings {
     std::optional<bool> unicodeSqlTypes;  // never set in the 8-bit libraries
 
     bool driverOption = false;
-    unsigned wantedFeatures = kFastSelect | kFastInsert;  // offered at every logon
     SQLULEN isolationLevel = SQL_TXN_READ_UNCOMMITTED;
 };
 
@@ -142,8 +142,8 @@ public:
 
     void ParseDatasourceInfo(std::wstring_view text);
     void ODBCINILookup();
-    // For the next logon, whose reply then replaces featureOptions.
-    void WantFeatures(unsigned features) { featureOptions = settings.wantedFeatures = features; }
+    // Settings outlast a disconnect, but not a change from one data source to another.
+    void NameDataSource(std::wstring_view name);
 
     // ---- Opening and closing (ConnectionLogon.cpp).
 
@@ -242,7 +242,7 @@ public:
 
     ConnectionSettings settings;
     ServerIdentity server;
-    unsigned featureOptions = kFastSelect | kFastInsert;
+    unsigned featureOptions = kFastSelect | kFastInsert;  // offered at logon, then the server's answer
 
     // Statements read these without connMutex.
     std::atomic<std::uint16_t> sqlDialect = 0;

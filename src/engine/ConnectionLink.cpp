@@ -53,7 +53,7 @@ ErrorNumber Connection::LinkFailed(int deviceResult) {
     const ErrorNumber code = LinkErrorNumber(deviceResult);
     linkFailure_.errorCode = errorCode = code;
     const char* deviceText = commDevice->GetConnectionErrorText();
-    errorText = FromLocale(deviceText ? deviceText : "");
+    errorText = FromLocale(OrEmpty(deviceText));
     if (errorText.empty() && !HasMessage(code)) errorText = LoadMyString(kLinkFailure);
     linkFailure_.errorText = errorText;
     Shutdown();

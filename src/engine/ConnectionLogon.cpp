@@ -1,5 +1,4 @@
-// Opening and closing a connection: the choice of device, the handshake, the logon and the switch to shared
-// memory.
+// Opening and closing a connection: choosing a device, the handshake, the logon, the move to shared memory.
 #include <unistd.h>
 
 #include <cwchar>
@@ -176,11 +175,10 @@ void Connection::ReportMissingSecureLibrary() {
                "Connect SecureDevice could not load Security vexaconnect executable");
 }
 
-// The next server is offered what the driver wants, not what the last one answered.
 void Connection::PrepareToConnect() {
     Shutdown();
     server = {};
-    featureOptions = settings.wantedFeatures;
+    settings.namespaceFromAttribute = false;
 
     ApplySharedMemoryHostRule(settings.host, sharedMemory);
     if (settings.authMethod == kTlsAuth) settings.securityLevel = kTlsSecurityLevel;
@@ -279,10 +277,11 @@ void Connection::SwitchToSharedMemory() {
     VEXA_TRACE(kTraceEnter, kSharedMemoryTag, "JobNumber = %d", job);
     try {
         auto device = std::make_unique<SharedMemoryDevice>(job, sharedMemory.shmFlag);
-        const auto address = reinterpret_cast<std::uintptr_t>(device.get());
+        const auto address = Address(device.get());
         if (device->Connect(&settings.loginTimeout) == kOk) OpenLink(std::move(device));
         VEXA_TRACE(kTraceReturn, kSharedMemoryTag, "Device = %#.8lx", address);
     } catch (...) {
+        if (!std::current_exception()) throw;  // the cancellation of a thread must pass
         VEXA_TRACE(kTraceReturn, kSharedMemoryTag, "Exception raised!");
     }
 }

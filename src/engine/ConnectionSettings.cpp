@@ -3,12 +3,14 @@
 #include <array>
 #include <cstdlib>
 #include <cwchar>
+#include <utility>
+#include <vector>
 
 #include "engine/Connection.h"
 #include "engine/Statement.h"
+#include "runtime/Ascii.h"
 #include "runtime/Convchar.h"
 #include "runtime/Init.h"
-#include "runtime/LogFile.h"
 #include "runtime/Profile.h"
 #include "runtime/Text.h"
 
@@ -20,6 +22,7 @@ using Value = std::wstring_view;
 constexpr std::size_t kMaxLogPathBytes = 200;
 constexpr std::size_t kMaxPrefetchDigits = 9;
 constexpr std::uint16_t kHighestDialect = 2;
+constexpr int kDriverOptionBit = 0x1;
 
 // A data source's value that does not fit its size, terminator included, reads as empty.
 constexpr int kDigitSize = 2;
@@ -126,19 +129,26 @@ constexpr ConnectionKey kConnectionKeys[] = {
     {L"SQLDIALECT", StoreSqlDialect},
 };
 
-// Not the locale's upper case, in which "uid" may not be "UID".
-wchar_t AsciiUpper(wchar_t character) {
-    return character >= L'a' && character <= L'z' ? character - L'a' + L'A' : character;
-}
+struct Element {
+    const ConnectionKey* key;
+    Value value;
+};
 
-// An element without "=" is both the key and the value.
-void StoreElement(Connection& connection, std::wstring_view element) {
-    const std::size_t equals = element.find(L'=');
-    const std::wstring_view name = element.substr(0, equals);
-    const Value value = equals == element.npos ? element : element.substr(equals + 1);
-    for (const ConnectionKey& key : kConnectionKeys) {
-        if (std::ranges::equal(name, key.name, {}, AsciiUpper)) return key.store(connection, value);
+// Those with a known key. An empty element ends the string; one without "=" is both the key and the value.
+std::vector<Element> SplitElements(std::wstring_view text) {
+    std::vector<Element> elements;
+    while (!text.empty() && text.front() != L';') {
+        const std::wstring_view element = text.substr(0, text.find(L';'));
+        text.remove_prefix(std::min(element.size() + 1, text.size()));
+
+        const std::size_t equals = element.find(L'=');
+        const std::wstring_view name = element.substr(0, equals);
+        const Value value = equals == element.npos ? element : element.substr(equals + 1);
+        for (const ConnectionKey& key : kConnectionKeys) {
+            if (EqualsIgnoringCase(name, key.name)) elements.push_back({&key, value});
+        }
     }
+    return elements;
 }
 
 // ---- The data source.
@@ -188,7 +198,7 @@ void ApplyDataSourceOptions(Connection& connection) {
         StoreQueryTimeout(connection, source.Read(L"Query Timeout", L"1", kSwitchSize));
     if (!settings.staticCursors)
         StoreStaticCursors(connection, source.Read(L"Static Cursors", L"0", kSwitchSize));
-    if (!settings.driverOption) settings.driverOption = Number(source.Read(L"Option", L"0", kSwitchSize)) & 1;
+    if (Number(source.Read(L"Option", L"0", kSwitchSize)) & kDriverOptionBit) settings.driverOption = true;
 
     if (const int size = source.ReadNumberOption(L"RecvBufferSize"); size > 0)
         connection.Device().SetRecvBufferSize(size);
@@ -212,7 +222,7 @@ void ApplyDefaultOptions(Connection& connection) {
     ConnectionSettings& settings = connection.settings;
     settings.queryTimeoutEnabled = settings.queryTimeoutEnabled.value_or(true);
     settings.staticCursors = settings.staticCursors.value_or(false);
-    if (NumberFromEnvironment("VEXAODBCOPTION") & 1) settings.driverOption = true;
+    if (NumberFromEnvironment("VEXAODBCOPTION") & kDriverOptionBit) settings.driverOption = true;
     if constexpr (kUnicodeBuild) settings.unicodeSqlTypes = settings.unicodeSqlTypes.value_or(false);
     // A size from the connection string has not reached the server yet.
     connection.setStreamPrefetchSize(static_cast<int>(connection.getStreamPrefetchSize()), false);
@@ -224,17 +234,30 @@ Connection::Connection(Environment* environment) : ownerEnvironment(environment)
     SetState(kAutocommit);
     settings.SetLoginSeconds(NumberFromEnvironment("VEXAODBCDEFTIMEOUT"));
     constexpr const char* kFeatureVariable = "VEXAODBCFEATUREOPTION";
-    if (std::getenv(kFeatureVariable)) WantFeatures(NumberFromEnvironment(kFeatureVariable));
+    if (std::getenv(kFeatureVariable)) featureOptions = NumberFromEnvironment(kFeatureVariable);
 }
 
 void Connection::ParseDatasourceInfo(std::wstring_view text) {
+    const std::vector<Element> elements = SplitElements(text);
+    const auto named = std::ranges::find(elements, L"DSN", [](const Element& e) { return e.key->name; });
+    if (named != elements.end() && !settings.dsn.empty()) NameDataSource(named->value);
+
     settings.authMethodGiven = false;
-    // An empty element ends the string.
-    while (!text.empty() && text.front() != L';') {
-        const std::wstring_view element = text.substr(0, text.find(L';'));
-        text.remove_prefix(std::min(element.size() + 1, text.size()));
-        StoreElement(*this, element);
+    const std::uint16_t earlierLevel = std::exchange(settings.securityLevel, 0);
+    for (const Element& element : elements) element.key->store(*this, element.value);
+    // The level of an earlier connect goes with its method.
+    if (!settings.authMethodGiven && settings.securityLevel == 0) settings.securityLevel = earlierLevel;
+}
+
+// The last data source's host would otherwise stand in for this one's. What attributes have set stays.
+void Connection::NameDataSource(std::wstring_view name) {
+    if (!settings.dsn.empty() && settings.dsn != name) {
+        const ConnectionSettings earlier = std::exchange(settings, {});
+        settings.loginTimeout = earlier.loginTimeout;
+        settings.isolationLevel = earlier.isolationLevel;
+        if (earlier.namespaceFromAttribute) settings.namespaceName = earlier.namespaceName;
     }
+    settings.dsn = name;
 }
 
 void Connection::ODBCINILookup() {

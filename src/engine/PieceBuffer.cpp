@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/Ascii.h"
 #include "runtime/Text.h"
 
 namespace Vantorell {
@@ -13,13 +14,10 @@ namespace {
 constexpr std::size_t kLargestBufferKept = 64 << 10;
 
 std::string Hexadecimal(std::string_view bytes) {
-    constexpr std::string_view kDigits = "0123456789abcdef";
     std::string text;
     text.reserve(2 * bytes.size());
-    for (const unsigned char byte : bytes) {
-        text += kDigits[byte / 16];
-        text += kDigits[byte % 16];
-    }
+    for (const unsigned char byte : bytes)
+        for (const char digit : HexadecimalDigits(byte)) text += digit;
     return text;
 }
 
@@ -120,12 +118,12 @@ std::size_t PieceBuffer::TerminatorSize() const {
     return cType_ == SQL_C_WCHAR ? sizeof(wchar_t) : 1;
 }
 
-// Wide characters stay whole, and so do the two digits of a byte unless only one fits.
+// Wide characters stay whole, and so do the two digits of a byte.
 std::size_t PieceBuffer::Room(SQLLEN capacity) const {
     const std::size_t character = std::max<std::size_t>(TerminatorSize(), 1);
     if (capacity < static_cast<SQLLEN>(TerminatorSize())) return 0;
     const std::size_t room = static_cast<std::size_t>(capacity) - TerminatorSize();
-    const std::size_t unit = IsHexadecimal() && room >= 2 * character ? 2 * character : character;
+    const std::size_t unit = IsHexadecimal() ? 2 * character : character;
     return room - room % unit;
 }
 

@@ -291,6 +291,8 @@ private:
             currentReply->SetNullItem();
     }
     ErrorNumber ReadFirstPiece(std::size_t number, const Buffer& target, long& length);
+    ErrorNumber BeginDateText(const Column& column, const Buffer& target, long& length);
+    ErrorNumber BeginValue(const Descriptor& column, const Buffer& target, long& length);
     ErrorNumber OpenStream(const Column& column, const Buffer& target, long& length);
     ErrorNumber ReadBoundStream(const Column& column, const Buffer& target, long& length);
 

@@ -40,6 +40,18 @@ void Unbind(Descriptor& record) {
     record.bindFlags = 0;
 }
 
+// A call with named arguments may have taken an earlier binding of this number for another record than that
+// at `index`, and the application is about to free its buffer. Returns the record for the new binding.
+Parameter& ReplaceBinding(ParameterList& records, std::size_t index, SQLUSMALLINT number) {
+    Parameter& meant = records[index];
+    for (Parameter& earlier : records) {
+        if (&earlier == &meant || !earlier.Has(kBound) || earlier.boundNumber != number) continue;
+        if (!IsMarker(meant)) return earlier;
+        Unbind(earlier);
+    }
+    return meant;
+}
+
 void RestoreTemporalType(Descriptor& record) {
     const short saved = record.sqlTypes[kSavedType];
     if (!IsServerTemporalType(saved)) return;
@@ -84,7 +96,7 @@ void Statement::BindParameter(SQLUSMALLINT number, short direction, short cType,
     const std::size_t index = IndexOf(parameterList, number, named);
     if (index == parameterList.size()) return;
 
-    Parameter& parameter = parameterList[index];
+    Parameter& parameter = named ? ReplaceBinding(parameterList, index, number) : parameterList[index];
     parameter.dataPtr = data;
     parameter.indicatorPtr = indicator;
     parameter.cType = cType == SQL_C_DEFAULT ? DefaultCType(sqlType) : cType;

@@ -1,8 +1,8 @@
 // Reading one column of the current row on request, text and bytes in as many pieces as it takes.
-#include <algorithm>
-
+#include "conv/Calendar.h"
 #include "conv/DumpData.h"
 #include "engine/Statement.h"
+#include "runtime/Build.h"
 
 namespace Vantorell {
 namespace {
@@ -19,6 +19,13 @@ SQLRETURN Finished(short cType, bool piecesRemain, unsigned column) {
         VEXA_TRACE(kTraceError, kTag, "All data for this column already retreived (col = %u)", column);
     }
     return SQL_NO_DATA;
+}
+
+// Whether a buffer too short for a date is too short even for the digits of the current item's day number.
+bool LacksRoomForDayNumber(ServerMessage& reply, SQLLEN capacity, long& length) {
+    char digits[kDateTextLength];
+    return capacity <= std::ssize(digits) &&
+           reply.GetDescriptorValue(SQL_C_CHAR, digits, Descriptor(), capacity, length) == kOutOfRange;
 }
 
 }  // namespace
@@ -47,36 +54,52 @@ SQLRETURN Statement::GetData(SQLUSMALLINT column, short cType, void* buffer, SQL
         continued ? RetrieveStream(target, length) : ReadFirstPiece(column, target, length);
     // After a failure in a stream or in the middle of a value, "no more data" would pass what has come so
     // far, even nothing, off as all of it.
-    const bool interrupted = code != kOk && code != kTruncated && (continued || IsStream(record));
+    const bool interrupted = !IsDelivered(code) && (continued || IsStream(record));
     lastGetDataColumn = interrupted ? 0 : column;
-    if (code != kOk && code != kTruncated) return Fail(code > 0 ? code : kInvalidLength);
+    if (indicator) Store<SQLLEN>(indicator, length == 0 && !piecewise ? SQL_NULL_DATA : length);
+    if (!IsDelivered(code)) return Fail(code > 0 ? code : kInvalidLength);
 
-    if (indicator) Store<SQLLEN>(indicator, length);
-    if (Tracing() && length != SQL_NULL_DATA && (!piecewise || target.length > 0)) [[unlikely]]
-        dump_data(buffer, cType, record.descriptorName.c_str(), record.bufferLength, record.SqlType(),
-                  target.length);
+    if (Tracing() && length != SQL_NULL_DATA) [[unlikely]] {
+        // The size of a bound buffer must not stand in for one that has none.
+        dump_data(buffer, cType, record.descriptorName.c_str(), target.length > 0 ? record.bufferLength : 0,
+                  record.SqlType(), target.length);
+    }
     if (code == kOk) return SQL_SUCCESS;
     return Warn(piecewise ? kTruncated : kFractionTruncated);
 }
 
 ErrorNumber Statement::ReadFirstPiece(std::size_t number, const Buffer& target, long& length) {
     const Column& column = columnList[number - 1];
-    const bool piecewise = IsVariableLength(target.cType);
     if (pieces_.Active()) pieces_.End();
     SeekColumn(number);
     if (IsStream(column) && !EnterPrefetchedValue()) return OpenStream(column, target, length);
+    const bool asText = target.cType == SQL_C_CHAR || (kUnicodeBuild && target.cType == SQL_C_WCHAR);
+    if (asText && column.SqlType() == kSqlHorologDate) return BeginDateText(column, target, length);
+    return BeginValue(column, target, length);
+}
 
+ErrorNumber Statement::BeginDateText(const Column& column, const Buffer& target, long& length) {
+    if (currentReply->HoldsDateText()) return BeginValue(Descriptor(), target, length);
+    if (LacksRoomForDayNumber(*currentReply, target.length, length)) return kOutOfRange;
+    const ErrorNumber code = BeginValue(column, target, length);
+    return code == kInvalidValue ? kOutOfRange : code;
+}
+
+// Delivers the current item, or as much of it as fits.
+ErrorNumber Statement::BeginValue(const Descriptor& column, const Buffer& target, long& length) {
     ServerMessage& reply = *currentReply;
     ErrorNumber code = reply.GetDescriptorValue(target.cType, target.data, column, target.length, length);
-    if (code != kTruncated || !piecewise) return code;
+    // Unlike a bound buffer, a piece can hold part of a character.
+    const bool cut = code == kTruncated || (code == kNotConvertible && length != 0);
+    if (!cut || !IsVariableLength(target.cType)) return code;
 
     // The value does not fit, so it is converted once as a whole and handed out from there.
     const long size = length + static_cast<long>(sizeof(wchar_t));
     char* whole = pieces_.BeginValue(target.cType, IsBinaryType(column.SqlType()), length);
     code = reply.GetDescriptorValue(target.cType, whole, column, size, length);
-    if (code != kOk) {
+    if (!IsDelivered(code)) {
         pieces_.End();
-        return code == kTruncated ? kOutOfRange : code;
+        return code;
     }
     pieces_.EndValue(length);
     return pieces_.Deliver(target.data, target.length, length);

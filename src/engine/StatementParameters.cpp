@@ -100,7 +100,10 @@ ErrorNumber Statement::LocateValue(const Parameter& parameter, std::size_t set, 
         parameter.indicatorPtr ? Load<SQLLEN>(Offset(parameter.indicatorPtr, offset + set * indicatorStride))
                                : SQL_NTS;
     if (AsksForDataAtExecution(indicator)) return kNotCapable;  // the pointer is a token, not a value
-    if (indicator > INT_MAX && IsVariableLength(parameter.cType)) return kInvalidLength;
+    // An output value that was cut leaves its whole length behind, which the next execution must not trust.
+    const bool sized = parameter.Has(kOutput) && parameter.bufferLength > 0;
+    const SQLLEN longest = sized ? std::min<SQLLEN>(parameter.bufferLength, INT_MAX) : INT_MAX;
+    if (indicator > longest && IsVariableLength(parameter.cType)) return kInvalidLength;
 
     value = {Offset(parameter.dataPtr, offset + set * dataStride),
              static_cast<int>(std::min<SQLLEN>(indicator, INT_MAX))};

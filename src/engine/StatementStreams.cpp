@@ -124,7 +124,8 @@ ErrorNumber Statement::ReadStream(const Buffer& target, long& length) {
 
     ServerMessage& reply = ownerConnection->replyReader;
     pieces_.BeginStream(target.cType, false);
-    const SQLLEN count = pieces_.CountWanted(target.length, true);
+    // There is only the one request, so it asks for as many characters as could fit.
+    const SQLLEN count = pieces_.CountWanted(target.length, false);
     const short status = Exchange(Request::ReadStream, &reply, kTag, [&](ClientMessage& request) {
         request.PutBytes(streamId);
         request.PutInteger(count);
@@ -138,9 +139,7 @@ ErrorNumber Statement::ReadStream(const Buffer& target, long& length) {
     // The reply does not say how long the value is: one that fills the count may go on.
     if (pieces_.AddStreamData(AsText(reply.Body()), SQL_NO_TOTAL) != static_cast<std::size_t>(count))
         pieces_.MarkComplete();
-    // The count allowed for the locale's longest characters. If room is left, the value is read in pieces.
-    if (pieces_.NeedsData(target.length)) pieces_.BeginStream(target.cType, false);
-    const ErrorNumber code = RetrieveStream(target, length);
+    const ErrorNumber code = pieces_.Deliver(target.data, target.length, length);
     if (code == kTruncated) pieces_.Abandon(target.data, target.length);
     return code;
 }

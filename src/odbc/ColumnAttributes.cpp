@@ -177,9 +177,8 @@ SQLRETURN DescribeCol(SQLHSTMT handle, SQLUSMALLINT number, SqlChar* name, SQLSM
                       SQLSMALLINT* nullable) {
     constexpr EntryName kName("SQLDescribeCol", "SQLDescribeColW");
     const auto onEntry = VEXA_ON_ENTRY(
-        "hstmt = %#.8lx ipar = %u szColName = %#.8lx cbColNameMax = %d pcbColName = %#.8lx pfSqlType = "
-        "%#.8lx "
-        "pcbColDef = %#.8lx pibScale = %#.8lx pfNullable = %#.8lx",
+        "hstmt = %#.8lx ipar = %u szColName = %#.8lx cbColNameMax = %d pcbColName = %#.8lx "
+        "pfSqlType = %#.8lx pcbColDef = %#.8lx pibScale = %#.8lx pfNullable = %#.8lx",
         Address(handle), number, Address(name), nameSize, Address(nameLength), Address(sqlType),
         Address(columnSize), Address(digits), Address(nullable));
     return Enter<Statement>(handle, kName, onEntry, [&](Statement& statement) -> SQLRETURN {

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "odbc/TextFunctions.h"
+#include "runtime/Ascii.h"
+#include "runtime/Encodings.h"
 #include "runtime/Text.h"
 
 namespace Vantorell {
@@ -25,12 +27,11 @@ std::size_t ValueEnd(std::wstring_view text, std::size_t start) {
 
 // A connection string as the trace may show it: in upper case and without any password.
 std::wstring Masked(std::wstring text) {
-    constexpr wchar_t kLastLatin1 = 0xFF;
     for (wchar_t& character : text) {
         // By hand for ASCII, so that no locale can keep a key from being recognised.
-        if (character >= L'a' && character <= L'z')
-            character -= L'a' - L'A';
-        else if (character > 0 && character <= kLastLatin1)
+        if (IsAscii(character))
+            character = UpperAscii(character);
+        else if (static_cast<char32_t>(character) <= encoding::kLastLatin1)
             character = static_cast<wchar_t>(std::towupper(character));
     }
     for (std::size_t key = text.find(kPasswordKey); key != text.npos;
@@ -93,7 +94,7 @@ SQLRETURN Connect(SQLHDBC handle, TextIn dsn, TextIn user, TextIn password) {
         if (!dsn.IsValid() || !user.IsValid() || !password.IsValid()) return connection.Fail(kInvalidLength);
         ConnectionSettings& settings = connection.settings;
         settings.authMethodGiven = false;
-        if (!dsn.IsNull()) settings.dsn = dsn.Wide();
+        if (!dsn.IsNull()) connection.NameDataSource(dsn.Wide());
         if (!user.IsNull()) settings.uid = user.Wide();
         if (!password.IsNull()) settings.pwd = password.Wide();
         connection.ODBCINILookup();

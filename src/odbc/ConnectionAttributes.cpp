@@ -34,8 +34,6 @@ bool TellServer(Connection& connection, TRANSACTION_OPTION option) {
     const SQLRETURN code = connection.SetTransactionOption(option);
     if (code == SQL_SUCCESS) return true;
     VEXA_TRACE(kTraceError, kSetOptionTag, "SetTransactionOption returned %d", code);
-    if (connection.errorCode == kOk)
-        connection.Fail(kGeneralError);  // the server answered with another level
     return false;
 }
 
@@ -106,7 +104,7 @@ SQLRETURN SetFeatures(Connection& connection, SQLUINTEGER features) {
         return Refuse(SQL_ERROR, kSetAttributeTag, "Feature option can only be changed before connecting");
     if (connection.protocolVersion < ProtocolWith::FeatureOptions)
         return Refuse(SQL_ERROR, kSetAttributeTag, "Feature option is only supported for protocol > 57");
-    connection.WantFeatures(features & (kFastSelect | kFastInsert));
+    connection.featureOptions = features & (kFastSelect | kFastInsert);
     return SQL_SUCCESS;
 }
 
@@ -164,6 +162,7 @@ SQLRETURN SetNamespace(Connection& connection, TextIn name) {
     }
     connection.ClearDiagnostics();  // a dead link is no failure here
     current = name.Wide();
+    connection.settings.namespaceFromAttribute = true;
     return SQL_SUCCESS;
 }
 
@@ -232,8 +231,7 @@ SQLRETURN GetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOINTER value,
                 return AnswerNumber<SQLUINTEGER>(connection.IsTwoFactorEnabled(), value, length);
             case SQL_ATTR_SQL_DIALECT: return AnswerNumber<SQLULEN>(connection.sqlDialect, value, length);
             default:
-                if (!std::in_range<SQLUSMALLINT>(attribute)) return RefuseOption(connection, kName.tag);
-                const SQLRETURN code = GetConnectOption(handle, attribute, value);
+                const SQLRETURN code = GetConnectOption(handle, static_cast<SQLUSMALLINT>(attribute), value);
                 if (code == SQL_SUCCESS) Output(length, sizeof(SQLUINTEGER));
                 return code;
         }
@@ -249,10 +247,7 @@ SQLRETURN SetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOINTER value,
             case SQL_ATTR_CURRENT_CATALOG: return SetNamespace(connection, {value, length, kInBytes});
             case SQL_ATTR_TWO_FACTOR: return SendToken(connection, {value, length, kInBytes});
             case SQL_ATTR_SQL_DIALECT: return SetDialect(connection, value, length);
-            default:
-                if (!std::in_range<SQLUSMALLINT>(attribute))
-                    return RefuseOption(connection, kSetAttributeTag);
-                return SetConnectOption(handle, attribute, Address(value));
+            default: return SetConnectOption(handle, static_cast<SQLUSMALLINT>(attribute), Address(value));
         }
     };
     return Enter<Connection>(handle, {kSetAttributeTag, "SQLSetConnectAttrW"}, onEntry, set,

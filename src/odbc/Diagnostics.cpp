@@ -72,12 +72,6 @@ ErrorState* FindRecord(ODBCContext& context, SQLSMALLINT number) {
     return context.diagRecords.empty() && number == 1 ? &context : FurtherRecord(context, number);
 }
 
-// The records after it move up. The handle's own goes too, or it would show once the others are gone.
-void Consume(ODBCContext& context, SQLSMALLINT number) {
-    if (!context.diagRecords.empty()) context.diagRecords.erase(context.diagRecords.begin() + number - 1);
-    context.errorCode = kOk;
-}
-
 // Puts a connection's own record back, whatever becomes of a request that is made only to read another.
 class KeepRecord {
 public:
@@ -155,7 +149,7 @@ SQLRETURN ReadRecord(const Source& source, SQLSMALLINT number, const RecordOut& 
     const std::wstring message = MessageOf(*record);
     if (out.message.Room() > 1) out.message.Fill(EncodeText(message));
     out.message.OutputLength(out.length, message.size());
-    if (consume) Consume(*source.context, number);
+    if (consume) record->errorCode = kOk;
     return SQL_SUCCESS;
 }
 
@@ -289,7 +283,7 @@ SQLRETURN GetDiagField(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT num
 
 SQLRETURN copy_wstr(SqlChar* destination, SQLSMALLINT size, SQLSMALLINT* length, const wchar_t* source) {
     return StopExceptions("copy_wstr", {}, [&]() -> SQLRETURN {
-        const std::wstring_view wide = source ? source : L"";
+        const std::wstring_view wide = OrEmpty(source);
         const SQLLEN promised = static_cast<SQLLEN>(wide.size() * sizeof(wchar_t) + sizeof(OdbcChar));
         const TextOut out(destination, size == SQL_NTS ? promised : size, kInBytes);
         const OdbcText text = EncodeText(wide);

@@ -49,8 +49,11 @@ SQLRETURN ReportException(EntryName name, Culprit culprit) {
 }
 
 void PutCauseFirst(ODBCContext& context) {
+    // "No more data" in answer to a logon, a commit or a stream is a failure, but would read as no record.
+    if (context.errorCode == kNoData) context.errorCode = kGeneralError;
+
     std::vector<ErrorState>& records = context.diagRecords;
-    if (records.empty() || context.errorCode == kOk || context.errorCode == kNoData) return;
+    if (records.empty() || context.errorCode == kOk) return;
 
     const auto isCause = [&](const ErrorState& record) { return record.errorCode == context.errorCode; };
     if (std::any_of(records.begin(), records.end(), isCause)) return;

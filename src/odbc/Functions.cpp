@@ -37,7 +37,8 @@ constexpr int id_sql_fun_list[] = {
 
 // An ODBC 2 application gets a flag for each of the first numbers, whether or not it names a function.
 constexpr auto kOdbc2Flags = [] {
-    std::array<SQLUSMALLINT, 100> flags{};
+    constexpr std::size_t kFlagCount = 100;
+    std::array<SQLUSMALLINT, kFlagCount> flags{};
     flags.fill(SQL_TRUE);
     for (const int missing : {SQL_API_SQLBULKOPERATIONS, SQL_API_SQLBROWSECONNECT, SQL_API_SQLSETPOS})
         flags[missing] = SQL_FALSE;

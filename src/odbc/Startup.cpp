@@ -9,9 +9,11 @@
 #include <string>
 
 #include "engine/sql/Keywords.h"
+#include "runtime/Ascii.h"
 #include "runtime/Convchar.h"
 #include "runtime/Init.h"
 #include "runtime/LogFile.h"
+#include "runtime/Text.h"
 #include "wire/SecureDevice.h"
 
 namespace Vantorell {
@@ -36,7 +38,7 @@ std::string ChooseLocale() {
     const char* name = wanted || std::getenv("VEXAODBCPROCESSLOCALE") ? SetLocale(LC_ALL, wanted) : nullptr;
     if (!name) name = SetLocale(LC_ALL, "");
     if (!name) name = SetLocale(LC_ALL, nullptr);
-    return name ? name : "";
+    return OrEmpty(name);
 }
 
 void ChooseDecimalPoint() {
@@ -49,7 +51,7 @@ void ChooseDecimalPoint() {
 }
 
 bool LocaleKeepsAscii() {
-    for (wchar_t character = 0; character <= SCHAR_MAX; ++character) {
+    for (wchar_t character = 0; IsAscii(character); ++character) {
         char form[MB_LEN_MAX] = "";
         std::mbstate_t state{};
         // NOLINTNEXTLINE(concurrency-mt-unsafe): re-entrant with a state of its own
@@ -99,7 +101,10 @@ Init::Init() {
 
     if (Tracing() || std::getenv("VEXAODBCHEADER")) {
         bannerWritten_ = CreateLogFile() != nullptr;
-        bannerWritten_ ? WriteOpeningBanner(startTime_, locale, configPath) : SetDebugFlag(0);
+        if (bannerWritten_)
+            WriteOpeningBanner(startTime_, locale, configPath);
+        else
+            SetDebugFlag(0);
     }
 
     SecureDevice::LoadVEXAconnect();

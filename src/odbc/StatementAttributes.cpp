@@ -203,14 +203,13 @@ SQLRETURN GetStmtAttr(SQLHSTMT handle, SQLINTEGER attribute, SQLPOINTER value, S
 SQLRETURN SetStmtAttr(SQLHSTMT handle, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length) {
     const auto onEntry = VEXA_ON_ENTRY("hstmt = %#.8lx, Attribute=%d, ValuePtr=%lu, StringLength=%d",
                                        Address(handle), attribute, Address(value), length);
-    return Enter<Statement>(handle, {"SQLSetStmtAttr", "SQLSetStmtAttrW"}, onEntry,
-                            [&](Statement& statement) {
-                                if (IsOption(attribute))
-                                    return SQLSetStmtOption(handle, attribute, Address(value));
-                                const Attribute* row = FindRow(kAttributes, attribute);
-                                if (!row || !row->set) return RefuseOption(statement, kGetAttribute.tag);
-                                return row->set(statement, Address(value));
-                            });
+    const auto set = [&](Statement& statement) {
+        if (IsOption(attribute)) return SQLSetStmtOption(handle, attribute, Address(value));
+        const Attribute* row = FindRow(kAttributes, attribute);
+        if (!row || !row->set) return RefuseOption(statement, kGetAttribute.tag);
+        return row->set(statement, Address(value));
+    };
+    return Enter<Statement>(handle, {"SQLSetStmtAttr", "SQLSetStmtAttrW"}, onEntry, set);
 }
 
 }  // namespace Vantorell

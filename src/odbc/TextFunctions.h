@@ -83,7 +83,7 @@ extern "C" {
 SQLRETURN Internal_SQLColAttribute(SQLHSTMT handle, SQLUSMALLINT number, SQLUSMALLINT field, SQLPOINTER text,
                                    SQLSMALLINT size, SQLSMALLINT* length, SQLLEN* numeric);
 
-// Reads a diagnostic record of the innermost handle given. With `consume`, the record is gone afterwards.
+// Reads a diagnostic record of the innermost handle given. With `consume`, it reads as empty afterwards.
 SQLRETURN Internal_SQLError(SQLHENV environment, SQLHDBC connection, SQLHSTMT statement, SqlChar* state,
                             SQLINTEGER* native, SqlChar* message, SQLSMALLINT size, SQLSMALLINT* length,
                             unsigned char consume, SQLSMALLINT number);

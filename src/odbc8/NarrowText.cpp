@@ -1,5 +1,4 @@
-// The text edge of the 8-bit libraries, where the application's text is in the encoding of the process
-// locale.
+// The text edge of the 8-bit libraries, where the application's text is in the process locale's encoding.
 #include "odbc/TextEdge.h"
 #include "runtime/Text.h"
 

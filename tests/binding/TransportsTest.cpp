@@ -123,6 +123,15 @@ TEST_F(TransportsTest, TheSecureLibrarysCodeIsNeverTakenForAStatus) {
     }
 }
 
+TEST_F(TransportsTest, ARawMessageFailsWithTheLibrarysOwnCode) {
+    ASSERT_EQ(BindingConnect(true), 0);
+    const Messenger messenger = NewMessenger();
+    library.sendFails = true;
+    library.errorCode = 77;
+    EXPECT_EQ(cpp_binding_send(messenger.get(), "x", 1), 77);
+    EXPECT_EQ(cpp_binding_connection_is_alive(connection, false), 0);
+}
+
 TEST_F(TransportsTest, AQueryRunsOverSharedMemoryOnceTheLogonsLinkIsClosed) {
     const std::pair<std::string, int> hosts[] = {{"SHM|x", 0}, {"shm|1|x", 1}};
     for (const auto& [host, flag] : hosts) {

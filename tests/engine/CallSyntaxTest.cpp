@@ -40,6 +40,7 @@ TEST(CallSyntax, ReadsTheOdbcForm) {
         {L"call p()", L"p", L"default"},
         {L"call p(DEFAULT, )", L"p", L"default"},
         {L"call p(DEFAULT,,3)", L"p", L"default default <3>"},
+        {L"call p(DEFAULT, -5)", L"p", L"default <-5>"},
         {L"call p(DEFAULT ?)", L"p", L"default ?"},
         {L"call c.s.Number(1)", L"c.s.Number", L"<1>"},
         {L"/* a */ call /* b */ p(1, /* c */, 3)", L"p", L"<1> default <3>"},
@@ -66,15 +67,12 @@ TEST(CallSyntax, ReadsTheNamedForm) {
 
 TEST(CallSyntax, LeavesWhatItCannotReadToTheServer) {
     const std::pair<const wchar_t*, const wchar_t*> cases[] = {
-        {L"{call", L""},
-        {L"? call p", L"?"},
-        {L"call p(-?)", L"?"},
-        {L"EXEC @rc", L""},
-        {L"EXEC @rc =", L""},
-        {L"EXEC p ?, @a", L"?"},
-        {L"EXEC p @a = 1, @b =", L"<1>"},
-        {L"EXEC p @", L""},
-        {L"EXEC p @a = @b", L""},
+        {L"{call", L""},           {L"? call p", L"?"},
+        {L"call p(-?)", L"?"},     {L"call p(? + 2)", L"? <2>"},
+        {L"call p(f(1))", L"<1>"}, {L"EXEC p @a = 'x' || 'y'", L"<x> <y>"},
+        {L"EXEC @rc", L""},        {L"EXEC @rc =", L""},
+        {L"EXEC p ?, @a", L"?"},   {L"EXEC p @a = 1, @b =", L"<1>"},
+        {L"EXEC p @", L""},        {L"EXEC p @a = @b", L""},
         {L"EXEC p @a = -?", L"?"},
     };
     for (const auto& [text, records] : cases) {

@@ -107,6 +107,27 @@ TEST_F(ConnectionSettingsTest, TheDataSourceFillsWhatIsEmpty) {
     }
 }
 
+TEST_F(ConnectionSettingsTest, ASecondConnectKeepsOnlyWhatStillApplies) {
+    folder.Write("odbc.ini", "[a]\nHost=h\nUID=u\nPassword=p\n[b]\nHost=g\nUID=v\n");
+    const struct {
+        const wchar_t *first, *second;
+        const char* expected;
+    } cases[] = {
+        {L"DSN=a;PORT=8", L"DSN=a", "dsn=a host=h port=8 uid=u pwd=p"},
+        {L"DSN=a;PORT=8", L"DATABASE=n;DSN=b", "dsn=b host=g namespace=n uid=v"},
+        {L"SECURITY LEVEL=10", L"PORT=8", "port=8 level=10"},
+        {L"AUTHENTICATION METHOD=2", L"AUTHENTICATION METHOD=0", ""},
+    };
+    for (const auto& [first, second, expected] : cases) {
+        Connection reused(nullptr);
+        for (const wchar_t* text : {first, second}) {
+            reused.ParseDatasourceInfo(text);
+            reused.ODBCINILookup();
+        }
+        EXPECT_EQ(Describe(reused), expected) << support::ToUtf8(second);
+    }
+}
+
 TEST_F(ConnectionSettingsTest, OptionsFollowTheLogon) {
     const ScopedVariable option("VEXAODBCOPTION", "1");
     const std::string all =

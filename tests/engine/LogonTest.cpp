@@ -76,8 +76,8 @@ TEST_F(LogonTest, TheFlagsDependOnTheProtocol) {
     }
 }
 
-TEST_F(LogonTest, AReconnectionOffersWhatTheDriverWants) {
-    connection.WantFeatures(kFastInsert);
+TEST_F(LogonTest, AReconnectionOffersTheDriversProtocolAndTheAcceptedFeatures) {
+    connection.featureOptions = kFastInsert;
     LogOn({.protocolVersion = 60, .features = 0, .blankMeansEmpty = true}, "SERVER=SHM|x");
     EXPECT_THAT(peer.Last("CN").body, testing::EndsWith(List("SHM|x", "", 1, 0, 2)));
     connection.Disconnect(true);
@@ -85,7 +85,7 @@ TEST_F(LogonTest, AReconnectionOffersWhatTheDriverWants) {
     LogOn({}, "SERVER=localhost");
     EXPECT_EQ(peer.Last("HS").body, Hex("41 00"));
     EXPECT_EQ(peer.Last("HS").messageId, 4);
-    EXPECT_THAT(peer.Last("CN").body, testing::EndsWith(List("127.0.0.1", "", 1, 0, 2)));
+    EXPECT_THAT(peer.Last("CN").body, testing::EndsWith(List("127.0.0.1", "", 1, 0, 0)));
 }
 
 TEST_F(LogonTest, AFailureLeavesItsReasonAndNoLink) {

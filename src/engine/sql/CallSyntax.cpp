@@ -83,6 +83,13 @@ bool CanBeValue(const CToken& token) {
            token.kind != TOKEN::Comma;
 }
 
+// A parameter carries one value. Of an expression it would carry a part, and the next parameter the rest.
+bool FormsExpression(const CToken& previous, const CToken& token) {
+    if (token.kind == TOKEN::Marker) return previous.Is(L"-");
+    return (token.kind == TOKEN::Operator || token.kind == TOKEN::Open) &&
+           (CanBeValue(previous) || previous.kind == TOKEN::Close);
+}
+
 std::optional<Parameter> ReadPlainValue(TokenReader& reader) {
     const CToken& token = reader.Take();
     if (!CanBeValue(token)) return std::nullopt;
@@ -130,7 +137,7 @@ bool ReadNamedArguments(TokenReader& reader, ParameterList& arguments) {
         std::wstring_view name;
         if (!ReadLabel(reader, name)) return false;
         auto value = ReadValue(reader);
-        if (!value) return false;
+        if (!value || reader.Peek().kind == TOKEN::Operator) return false;
         value->descriptorName = name;
         arguments.push_back(std::move(*value));
     }
@@ -146,13 +153,15 @@ void SkipAfterDefault(TokenReader& reader) {
 bool ReadPositionalArguments(TokenReader& reader, ParameterList& arguments) {
     for (CToken previous; !reader.AtEnd();) {
         const CToken& token = reader.Take();
-        if (token.kind == TOKEN::Marker) {
-            // A parameter cannot carry the sign, and must not lose it.
-            if (previous.Is(L"-")) return false;
-            arguments.emplace_back();
-        } else if (token.Is(L"DEFAULT")) {
+        if (FormsExpression(previous, token)) return false;
+        if (token.Is(L"DEFAULT")) {
             arguments.push_back(DefaultArgument());
             SkipAfterDefault(reader);
+            previous = kNoToken;
+            continue;
+        }
+        if (token.kind == TOKEN::Marker) {
+            arguments.emplace_back();
         } else if (token.kind == TOKEN::Literal || token.kind == TOKEN::Word) {
             const bool isSigned = previous.kind == TOKEN::Operator;
             arguments.push_back(dynavar(isSigned ? TextSpanning(previous, token) : token.text));

@@ -2,16 +2,9 @@
 
 #include <array>
 #include <cwctype>
-#include <type_traits>
 
 namespace Vantorell {
 namespace {
-
-constexpr std::size_t kAsciiCount = 128;
-
-constexpr bool IsAscii(wchar_t ch) {
-    return static_cast<std::make_unsigned_t<wchar_t>>(ch) < kAsciiCount;
-}
 
 // A set of ASCII characters, called like a predicate.
 class CharacterSet {
@@ -23,7 +16,7 @@ public:
     constexpr bool operator()(wchar_t ch) const { return IsAscii(ch) && isMember_[ch]; }
 
 private:
-    std::array<bool, kAsciiCount> isMember_{};
+    std::array<bool, kLastAscii + 1> isMember_{};
 };
 
 constexpr CharacterSet WSP("\t\n\r ");

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/Ascii.h"
+
 namespace Vantorell {
 
 enum class TOKEN {
@@ -34,19 +36,9 @@ enum class TOKEN {
     Comment = 20,  // a block comment; line comments yield no token
 };
 
-// Keywords are ASCII, and so is their case. The locale's rules would find no keyword in a Turkish "is",
-// and would find one in a name spelt with a dotless i.
-constexpr wchar_t UpperAscii(wchar_t ch) {
-    return ch >= L'a' && ch <= L'z' ? ch - (L'a' - L'A') : ch;
-}
-
 // Whether `text` is the upper-case `word`, written in any case.
 inline bool UpperAndCompare(std::wstring_view text, std::wstring_view word) {
-    return std::ranges::equal(text, word, {}, UpperAscii);
-}
-
-constexpr bool IsDigit(wchar_t ch) {
-    return ch >= L'0' && ch <= L'9';
+    return EqualsIgnoringCase(text, word);
 }
 
 constexpr bool IsQuote(wchar_t ch) {

@@ -33,12 +33,12 @@ LiteralFormat GetTokenStrFormat(const CToken& token) {
 }
 
 LiteralFormat FormatOf(const CToken& token) {
-    constexpr std::size_t kMaxIntegerDigits = 20;
+    constexpr std::size_t kLongestInteger = 20;
     if (token.kind != TOKEN::Literal) return kNoFormat;
     if (IsQuote(token.text.front())) return GetTokenStrFormat(token);
     if (token.text.find_first_of(L"Ee.") != token.text.npos) return kFraction;
     const std::size_t digits = token.text.size() - (token.text.starts_with(L'-') ? 1 : 0);
-    return digits <= kMaxIntegerDigits ? kInteger : GetTokenStrFormat(token);
+    return digits <= kLongestInteger ? kInteger : GetTokenStrFormat(token);
 }
 
 bool IsMarker(const CToken& token) {
