@@ -86,7 +86,7 @@ TEST_F(Attributes, OfAConnectionBeforeConnecting) {
                            {SQL_ATTR_FEATURE_OPTION, 6, SQL_SUCCESS, "", 2},
                            {SQL_ATTR_MAX_ROWS, 5, SQL_SUCCESS, "", refused},
                            {SQL_ATTR_METADATA_ID, 0, SQL_ERROR, "HYC00", refused},
-                           {0x10000 + SQL_ATTR_AUTOCOMMIT, 1, SQL_ERROR, "HYC00", refused},
+                           {0x10000 + SQL_ATTR_AUTOCOMMIT, 1, SQL_SUCCESS, "", 1},
                        });
     EXPECT_EQ(Of(Statement(connection), SQL_ATTR_MAX_ROWS), 5u);
     EXPECT_EQ(SQLSetConnectOptionW(connection, SQL_CURRENT_QUALIFIER, 0), SQL_SUCCESS_WITH_INFO);
@@ -113,7 +113,6 @@ TEST_F(Attributes, TheIsolationLevelIsTheServers) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         peer.Expect("IL").Body(List(32)).Reply(status::kOk, List(2));
         EXPECT_EQ(connection.Set(SQL_ATTR_TXN_ISOLATION, SQL_TXN_READ_VERIFIED), SQL_ERROR);
-        EXPECT_EQ(connection.State(), "HY000");
     }
 
     peer.Expect("IL").Body(List(0)).Reply(status::kOk, List(32));

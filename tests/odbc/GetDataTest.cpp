@@ -37,7 +37,8 @@ TEST_F(GetData, PiecesOfTextAddUpForEveryBufferSizeAndCodePage) {
 TEST_F(GetData, SoDoThoseOfNumbersAndDates) {
     const std::tuple<int, Raw, std::string> cases[] = {
         {SQL_DOUBLE, Double(-1024.25), "-1024.25"},
-        {kServerDate, Integer(47117), "1970-01-01"},
+        {kServerDate, Integer(1), "1841-01-01"},
+        {kServerDate, String8("2021-05-06"), "2021-05-06"},
         {kServerTime, Integer(45000), "12:30:00"},
         {kServerTimestamp, Integer((1LL << 60) + 1500000), "1970-01-01 00:00:01.5"},
     };
@@ -52,6 +53,17 @@ TEST_F(GetData, SoDoThoseOfNumbersAndDates) {
 TEST_F(GetData, AnIntegerColumnIsNeverCutIntoPieces) {
     FetchValue(Integer(1234), SQL_INTEGER);
     EXPECT_TRUE(Fails(statement, Get(1, SQL_C_CHAR, 4), error::kOutOfRange));
+    EXPECT_EQ(length, 4);
+}
+
+TEST_F(GetData, ADateAsTextNeedsADayNumberAndRoomForItsDigits) {
+    FetchValue(Integer(47117), kServerDate);
+    EXPECT_TRUE(Fails(statement, Get(1, SQL_C_CHAR, 5), error::kOutOfRange));
+    EXPECT_EQ(Get(2, SQL_C_CHAR, 0), SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(length, 10);
+
+    FetchValue(String8("soon"), kServerDate);
+    EXPECT_TRUE(Fails(statement, Get(1, SQL_C_CHAR, sizeof buffer), error::kOutOfRange));
 }
 
 TEST_F(GetData, BinaryDataComesAsItIsOrAsWholePairsOfDigits) {

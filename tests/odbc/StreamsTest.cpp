@@ -256,7 +256,7 @@ void ExpectPieces(SQLHSTMT statement, int cType, size_t size, std::string_view r
     const size_t terminator = cType == SQL_C_BINARY ? 0 : cType == SQL_C_WCHAR ? sizeof(wchar_t) : 1;
     const size_t character = std::max<size_t>(terminator, 1);
     size_t room = (size - terminator) / character;
-    if (hexadecimal && room > 1) room -= room % 2;
+    if (hexadecimal) room -= room % 2;
 
     std::vector<char> buffer(size);
     SQLLEN length = 0;
@@ -296,7 +296,8 @@ TEST_F(Streams, PiecesAddUpToTheValueForEveryBufferSize) {
     for (const auto& test : cases) {
         const ScopedLocale locale(test.locale);
         const bool binary = test.sqlType == SQL_LONGVARBINARY;
-        const size_t smallest = test.cType == SQL_C_BINARY ? 1 : test.cType == SQL_C_CHAR ? 2 : 8;
+        const size_t character = test.cType == SQL_C_WCHAR ? sizeof(wchar_t) : 1;
+        const size_t smallest = test.cType == SQL_C_BINARY ? 1 : (binary ? 3 : 2) * character;
         const size_t largest = test.expected.size() + 10;
         std::string rows;
         for (size_t size = smallest; size <= largest; ++size) rows += List("17");
@@ -430,14 +431,12 @@ TEST_F(Streams, AnOutputParameterFillsItsBufferInAMultibyteLocale) {
                                     sizeof text, nullptr));
     const std::string description = List(0) + CallParameterBlock({{SQL_LONGVARCHAR, 0, 0, 1, List("a", 4)}});
     peer.Expect("DS").Reply(kOk, description + List("17", 0));
-    peer.Expect("JS").Body(List("17", 12 / MB_CUR_MAX)).Reply(kOk, std::string(12 / MB_CUR_MAX, 'x'));
-    Serve("xxxxxxé", false);
+    peer.Expect("JS").Body(List("17", 12)).Reply(kOk, "xxxxxxé");
     statement.Must(statement.Execute("{call p(?)}"));
     EXPECT_STREQ(text, "xxxxxxé");
 
     peer.Expect("SU").Reply(kOk, List("18", 0));
-    peer.Expect("JS").Reply(kOk, std::string(12 / MB_CUR_MAX, 'x'));
-    Serve("xxxxxxxxxx€€", false);
+    peer.Expect("JS").Reply(kOk, "xxxxxxxxxx€€");
     EXPECT_EQ(statement.Execute(), SQL_SUCCESS_WITH_INFO);
     EXPECT_STREQ(text, "xxxxxxxxxx") << "a character is never left half";
 }

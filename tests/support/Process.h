@@ -52,7 +52,15 @@ public:
         if (!mkdtemp(path_.data())) throw std::runtime_error("no scratch folder");
     }
     ScratchFolder(const ScratchFolder&) = delete;
-    ~ScratchFolder() { std::filesystem::remove_all(path_); }
+    // A removal fails when another thread takes a file away, or makes one, at the same time.
+    ~ScratchFolder() {
+        constexpr int kAttempts = 5;
+        std::error_code error;
+        for (int attempt = 0; attempt < kAttempts; ++attempt) {
+            std::filesystem::remove_all(path_, error);
+            if (!error) return;
+        }
+    }
 
     std::string Path(const std::string& name) const { return path_ + "/" + name; }
 

@@ -1,0 +1,104 @@
+// Whatever the network does to a conversation, the application gets the right answer or an error.
+#include <chrono>
+#include <list>
+
+#include "odbc/Scenario.h"
+#include "support/SignalStorm.h"
+
+namespace {
+
+using namespace support;
+using namespace std::chrono_literals;
+
+class LinkFailure : public QueryFixture<wchar_t> {
+protected:
+    testing::AssertionResult Converse(Application& application, Delivery delivery = {}) {
+        return Play(application, steps, Script(peer, steps, delivery));
+    }
+
+    size_t ServerBytes() const {
+        size_t size = 0;
+        for (const Step& step : steps)
+            for (const Response& response : step.needs) size += response.Bytes().size();
+        return size;
+    }
+
+    bool IsDead() {
+        SQLUINTEGER dead = SQL_CD_FALSE;
+        connection.Must(SQLGetConnectAttrW(connection, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr));
+        return dead == SQL_CD_TRUE;
+    }
+
+    const std::vector<Step> steps = Scenario();
+};
+
+TEST_F(LinkFailure, ACutAtAnyByteFailsTheCallThatNeedsItAndSpoilsNothingElse) {
+    for (size_t cut = 0; cut < ServerBytes(); ++cut) {
+        SCOPED_TRACE("cut after " + std::to_string(cut) + " bytes");
+        Application application(connection, peer.ConnectionString());
+        ASSERT_TRUE(Converse(application, {.cut = cut}));
+        ASSERT_TRUE(IsDead());
+        for (Statement* statement : {&application.query, &application.insert, &application.upload})
+            ASSERT_EQ(statement->Free(), SQL_SUCCESS);
+        ASSERT_EQ(SQLDisconnect(connection), SQL_SUCCESS);
+
+        Application again(connection, peer.ConnectionString());
+        ASSERT_TRUE(Converse(again));
+        ASSERT_EQ(SQLDisconnect(connection), SQL_SUCCESS);
+    }
+    EXPECT_EQ(connection.Free(), SQL_SUCCESS);
+}
+
+TEST_F(LinkFailure, StatementsThatOutliveACutServeTheNextLink) {
+    constexpr size_t kStride = kHeaderSize - 1;  // no reply is shorter
+    Application application(connection, peer.ConnectionString());
+    for (size_t cut = 0; cut < ServerBytes(); cut += kStride) {
+        SCOPED_TRACE("cut after " + std::to_string(cut) + " bytes");
+        ASSERT_TRUE(Converse(application, {.cut = cut}));
+        ASSERT_TRUE(Converse(application));
+        for (Statement* statement : {&application.query, &application.upload})
+            statement->Must(statement->Close());
+        ASSERT_EQ(SQLDisconnect(connection), SQL_SUCCESS);
+    }
+}
+
+TEST_F(LinkFailure, RowsThatHaveArrivedKeepTheirCodePageWhenReconnectingFails) {
+    Connect({.unicode = false, .locale = "CP1251"});
+    Statement statement(connection);
+    Open(statement, status::kNoMoreData, List(Hex("E4 E0")));
+    EXPECT_EQ(connection.Connect(peer.ConnectionString() + "PORT=0"), SQL_ERROR);
+    EXPECT_EQ(Next(statement), "да");
+}
+
+TEST_F(LinkFailure, RepliesThatComeAByteAtATimeUnderSignalsChangeNothing) {
+    const SignalStorm signals;
+    Application application(connection, peer.ConnectionString());
+    EXPECT_TRUE(Converse(application, {.trickle = true}));
+}
+
+// Signals come far more often than the time-out, which they must neither end nor put off for ever.
+void ExpectTimeOutAt(std::string_view silentAt, const std::string& sent) {
+    SCOPED_TRACE(silentAt);
+    ScriptedPeer peer;
+    peer.Always("HS").Reply(status::kOk, HandshakeReply());
+    peer.Always("CN").Reply(status::kOk, LogonReply());
+    peer.Always(std::string(silentAt)).Send(sent);
+    const OdbcEnvironment<wchar_t> environment;
+    OdbcConnection<wchar_t> connection(environment);
+    connection.Must(connection.Set(SQL_ATTR_LOGIN_TIMEOUT, 1));
+
+    const SignalStorm signals;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(connection.Connect(peer.ConnectionString() + "STREAMPREFETCH=100"), SQL_ERROR);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_EQ(connection.Native(), status::kTimedOut) << connection.Error();
+}
+
+TEST(SilentServer, ConnectingEndsAfterTheLoginTimeOut) {
+    const std::string halfAReply = ReplyBlock(2, 0, status::kOk, LogonReply()).substr(0, kHeaderSize + 3);
+    std::list<std::jthread> atOnce;
+    for (const char* request : {"HS", "CN", "SN"}) atOnce.emplace_back(ExpectTimeOutAt, request, "");
+    atOnce.emplace_back(ExpectTimeOutAt, "CN", halfAReply);
+}
+
+}  // namespace
