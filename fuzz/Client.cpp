@@ -43,6 +43,13 @@ bool ReadRecords(SQLSMALLINT type, SQLHANDLE handle) {
     return number > 1;
 }
 
+void CheckCall(SQLRETURN code, SQLSMALLINT type, SQLHANDLE handle) {
+    if (code == SQL_ERROR || code == SQL_SUCCESS_WITH_INFO)
+        Require(ReadRecords(type, handle), "an error or a warning has a diagnostic");
+    else
+        Require(code == SQL_SUCCESS || code == SQL_NO_DATA, "a call returns one of ODBC's codes");
+}
+
 // How a parameter is passed.
 struct Use {
     std::string_view name;
@@ -91,17 +98,15 @@ Connection::~Connection() {
     SQLFreeHandle(SQL_HANDLE_ENV, environment);
 }
 
-bool Connection::Open(std::string_view connectionString) {
+void Connection::Open(std::string_view connectionString) const {
     const Text in(connectionString), out(connectionString.size() * 2);
     SQLSMALLINT length = 0;
-    const SQLRETURN code = SQLDriverConnect(handle, nullptr, in.data(), in.length(), out.data(), out.length(),
-                                            &length, SQL_DRIVER_NOPROMPT);
-    Require(code != SQL_ERROR || ReadRecords(SQL_HANDLE_DBC, handle), "a failed connect has a diagnostic");
-    return SQL_SUCCEEDED(code);
+    Check(SQLDriverConnect(handle, nullptr, in.data(), in.length(), out.data(), out.length(), &length,
+                           SQL_DRIVER_NOPROMPT));
 }
 
-void Connection::ReadDiagnostics() const {
-    ReadRecords(SQL_HANDLE_DBC, handle);
+void Connection::Check(SQLRETURN code) const {
+    CheckCall(code, SQL_HANDLE_DBC, handle);
 }
 
 void Connection::ReadInformation() const {
@@ -124,25 +129,22 @@ Statement::~Statement() {
 }
 
 bool Statement::Check(SQLRETURN code) const {
-    if (code == SQL_ERROR || code == SQL_SUCCESS_WITH_INFO)
-        Require(ReadRecords(SQL_HANDLE_STMT, handle), "an error or a warning has a diagnostic");
-    else
-        Require(code == SQL_SUCCESS || code == SQL_NO_DATA, "a call returns one of ODBC's codes");
+    CheckCall(code, SQL_HANDLE_STMT, handle);
     return SQL_SUCCEEDED(code);
 }
 
-bool Statement::Prepare(std::string_view sql) const {
+void Statement::Prepare(std::string_view sql) const {
     const Text text(sql);
-    return Check(SQLPrepare(handle, text.data(), text.length()));
+    Check(SQLPrepare(handle, text.data(), text.length()));
 }
 
-bool Statement::Execute() const {
-    return Check(SupplyValues(SQLExecute(handle)));
+void Statement::Execute() const {
+    Check(SupplyValues(SQLExecute(handle)));
 }
 
-bool Statement::ExecuteDirect(std::string_view sql) const {
+void Statement::ExecuteDirect(std::string_view sql) const {
     const Text text(sql);
-    return Check(SupplyValues(SQLExecDirect(handle, text.data(), text.length())));
+    Check(SupplyValues(SQLExecDirect(handle, text.data(), text.length())));
 }
 
 SQLRETURN Statement::SupplyValues(SQLRETURN code) const {
@@ -231,7 +233,7 @@ void Statement::BindParameter(SQLUSMALLINT number, Words words) {
 
     std::vector<std::string> values;
     std::vector<SQLLEN> indicators;
-    std::size_t size = type.Size(0);
+    std::size_t size = type.Size(use.direction == SQL_PARAM_INPUT ? 0 : 1);
     do {
         const std::string_view word = words.Next();
         std::string& value = values.emplace_back(type.Value(word));
@@ -241,6 +243,7 @@ void Statement::BindParameter(SQLUSMALLINT number, Words words) {
         if (type.code == SQL_C_DEFAULT) value.resize(type.Size(value.size()));
         size = std::max(size, value.size());
     } while (!words.AtEnd() && values.size() < kMostElements);
+    if (parameters_.Step(size) < size) return;  // the rows would overlap
 
     Binding binding = parameters_.Allocate(size);
     for (std::size_t set = 0; set < parameters_.count; ++set) {

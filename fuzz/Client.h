@@ -95,8 +95,9 @@ public:
     explicit Connection(const Options& options);
     ~Connection();
 
-    bool Open(std::string_view connectionString);
-    void ReadDiagnostics() const;
+    void Open(std::string_view connectionString) const;
+    // Reads the diagnostics of a call, as an application would.
+    void Check(SQLRETURN code) const;
     // Asks for all that the connection string, the data source and the logon have a say in.
     void ReadInformation() const;
 
@@ -111,13 +112,13 @@ public:
     Statement(const Statement&) = delete;
     ~Statement();
 
-    // Reads the diagnostics of a call, as an application would. True when the call succeeded.
+    // As Connection::Check. True when the call succeeded.
     bool Check(SQLRETURN code) const;
 
-    bool Prepare(std::string_view sql) const;
+    void Prepare(std::string_view sql) const;
     // These two also supply the values that are asked for at execution.
-    bool Execute() const;
-    bool ExecuteDirect(std::string_view sql) const;
+    void Execute() const;
+    void ExecuteDirect(std::string_view sql) const;
     // Asks for every fact about the columns and parameters, with this many characters of room for a text.
     void Describe(std::size_t room) const;
 

@@ -96,19 +96,17 @@ void UseConnection(Application& app, Words& /*words*/) {
     const Text token("123456");
     SQLUINTEGER answer = 0;
     SQLGetConnectAttr(handle, SQL_ATTR_TWO_FACTOR, &answer, 0, nullptr);
-    SQLSetConnectAttr(handle, SQL_ATTR_TWO_FACTOR, token.data(), token.size());
-    app.connection.ReadDiagnostics();
+    app.connection.Check(SQLSetConnectAttr(handle, SQL_ATTR_TWO_FACTOR, token.data(), token.size()));
     SQLSetConnectAttr(handle, SQL_ATTR_CURRENT_CATALOG, token.data(), token.size());
     SQLSetConnectAttr(handle, SQL_ATTR_TXN_ISOLATION, AsPointer(SQL_TXN_READ_VERIFIED), 0);
-    SQLGetConnectAttr(handle, SQL_ATTR_TXN_ISOLATION, &answer, 0, nullptr);
-    app.connection.ReadDiagnostics();
+    app.connection.Check(SQLGetConnectAttr(handle, SQL_ATTR_TXN_ISOLATION, &answer, 0, nullptr));
     app.connection.ReadInformation();
 }
 
 void Commit(Application& app, Words& /*words*/) {
     SQLSetConnectAttr(app.connection.handle, SQL_ATTR_AUTOCOMMIT, AsPointer(SQL_AUTOCOMMIT_OFF), 0);
-    SQLEndTran(SQL_HANDLE_ENV, app.connection.environment, SQL_COMMIT);
-    app.connection.ReadDiagnostics();
+    app.connection.Check(SQLEndTran(SQL_HANDLE_DBC, app.connection.handle, SQL_COMMIT));
+    SQLEndTran(SQL_HANDLE_ENV, app.connection.environment, SQL_ROLLBACK);
 }
 
 void Reconnect(Application& app, Words& /*words*/) {

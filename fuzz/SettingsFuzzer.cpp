@@ -15,9 +15,8 @@ void Run(const Options& options, std::string_view input) {
     // The handle keeps its settings. This time the line is taken for "DSN;USER;PASSWORD".
     std::string_view names = connectionString;
     const Text dsn(TakeUntil(names, ';')), user(TakeUntil(names, ';')), password(names);
-    SQLConnect(connection.handle, dsn.data(), dsn.length(), user.data(), user.length(), password.data(),
-               password.length());
-    connection.ReadDiagnostics();
+    connection.Check(SQLConnect(connection.handle, dsn.data(), dsn.length(), user.data(), user.length(),
+                                password.data(), password.length()));
 }
 
 }  // namespace fuzz
