@@ -40,8 +40,8 @@ void Unbind(Descriptor& record) {
     record.bindFlags = 0;
 }
 
-// A call with named arguments may have taken an earlier binding of this number for another record than that
-// at `index`, and the application is about to free its buffer. Returns the record for the new binding.
+// A call may have moved an earlier binding of this number to another record than that at `index`, and the
+// application is free to release its buffer. Returns the record for the new binding.
 Parameter& ReplaceBinding(ParameterList& records, std::size_t index, SQLUSMALLINT number) {
     Parameter& meant = records[index];
     for (Parameter& earlier : records) {
@@ -96,7 +96,7 @@ void Statement::BindParameter(SQLUSMALLINT number, short direction, short cType,
     const std::size_t index = IndexOf(parameterList, number, named);
     if (index == parameterList.size()) return;
 
-    Parameter& parameter = named ? ReplaceBinding(parameterList, index, number) : parameterList[index];
+    Parameter& parameter = ReplaceBinding(parameterList, index, number);
     parameter.dataPtr = data;
     parameter.indicatorPtr = indicator;
     parameter.cType = cType == SQL_C_DEFAULT ? DefaultCType(sqlType) : cType;
