@@ -175,7 +175,7 @@ const Column* FindColumn(Statement& statement, SQLUSMALLINT number, const char* 
 SQLRETURN DescribeCol(SQLHSTMT handle, SQLUSMALLINT number, SqlChar* name, SQLSMALLINT nameSize,
                       SQLSMALLINT* nameLength, SQLSMALLINT* sqlType, SQLULEN* columnSize, SQLSMALLINT* digits,
                       SQLSMALLINT* nullable) {
-    constexpr EntryName kName("SQLDescribeCol", "SQLDescribeColW");
+    static constexpr EntryName kName("SQLDescribeCol", "SQLDescribeColW");
     const auto onEntry = VEXA_ON_ENTRY(
         "hstmt = %#.8lx ipar = %u szColName = %#.8lx cbColNameMax = %d pcbColName = %#.8lx "
         "pfSqlType = %#.8lx pcbColDef = %#.8lx pibScale = %#.8lx pfNullable = %#.8lx",
@@ -194,7 +194,7 @@ SQLRETURN DescribeCol(SQLHSTMT handle, SQLUSMALLINT number, SqlChar* name, SQLSM
 
 SQLRETURN Internal_SQLColAttribute(SQLHSTMT handle, SQLUSMALLINT number, SQLUSMALLINT field, SQLPOINTER text,
                                    SQLSMALLINT size, SQLSMALLINT* length, SQLLEN* numeric) {
-    constexpr EntryName kName("SQLColAttribute", "SQLColAttributeW");
+    static constexpr EntryName kName("SQLColAttribute", "SQLColAttributeW");
     const auto onEntry =
         VEXA_ON_ENTRY("hstmt = %#.8lx icol = %u fDescType = %u", Address(handle), number, field);
     return Enter<Statement>(handle, kName, onEntry, [&](Statement& statement) -> SQLRETURN {

@@ -219,7 +219,7 @@ SQLRETURN SetConnectOption(SQLHDBC handle, SQLUSMALLINT option, SQLULEN value) {
 
 SQLRETURN GetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER size,
                          SQLINTEGER* length) {
-    constexpr EntryName kName("SQLGetConnectAttr", "SQLGetConnectAttrW");
+    static constexpr EntryName kName("SQLGetConnectAttr", "SQLGetConnectAttrW");
     const auto onEntry = VEXA_ON_ENTRY(
         "hdbc = %#.8lx, Attribute=%d, ValuePtr=%#.8lx, BufferLength=%d, StringLengthPointer=%#.8lx",
         Address(handle), attribute, Address(value), size, Address(length));

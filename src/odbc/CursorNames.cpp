@@ -18,7 +18,7 @@ bool IsTakenByAnother(const Statement& statement, const OdbcText& name) {
 }  // namespace
 
 SQLRETURN SetCursorName(SQLHSTMT handle, TextIn name) {
-    constexpr EntryName kName("SQLSetCursorName", "SQLSetCursorNameW");
+    static constexpr EntryName kName("SQLSetCursorName", "SQLSetCursorNameW");
     const auto onEntry = [&](const char* tag) {
         HandleOnly<Statement>(handle)(tag);
         name.Trace("Cursor Name");
@@ -37,7 +37,7 @@ SQLRETURN SetCursorName(SQLHSTMT handle, TextIn name) {
 }
 
 SQLRETURN GetCursorName(SQLHSTMT handle, SqlChar* name, SQLSMALLINT size, SQLSMALLINT* length) {
-    constexpr EntryName kName("SQLGetCursorName", "SQLGetCursorNameW");
+    static constexpr EntryName kName("SQLGetCursorName", "SQLGetCursorNameW");
     OdbcText text;
     const auto get = [&](Statement& statement) -> SQLRETURN {
         const TextOut out(name, size, kInCharacters);

@@ -259,7 +259,7 @@ SQLRETURN NextError(SQLHENV environment, SQLHDBC connection, SQLHSTMT statement,
 
 SQLRETURN GetDiagRec(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT number, SqlChar* state,
                      SQLINTEGER* native, SqlChar* message, SQLSMALLINT size, SQLSMALLINT* length) {
-    constexpr EntryName kName("SQLGetDiagRec", "SQLGetDiagRecW");
+    static constexpr EntryName kName("SQLGetDiagRec", "SQLGetDiagRecW");
     return Delegate(kName, VEXA_ON_ENTRY("handle = %#.8lx", Address(handle)), [&]() -> SQLRETURN {
         if (!handle) return SQL_ERROR;
         if (handleType == SQL_HANDLE_DESC)

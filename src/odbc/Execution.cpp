@@ -43,7 +43,7 @@ SQLRETURN Prepare(SQLHSTMT handle, TextIn sql) {
 }
 
 SQLRETURN ExecDirect(SQLHSTMT handle, TextIn sql) {
-    constexpr EntryName kName("SQLExecDirect", "SQLExecDirectW");
+    static constexpr EntryName kName("SQLExecDirect", "SQLExecDirectW");
     return Enter<Statement>(handle, kName, HandleAndSql(handle, sql), [&](Statement& statement) {
         if (!sql.IsValid()) return statement.Fail(kInvalidLength);
         statement.query.executeCount = 1;
