@@ -1,6 +1,5 @@
-// The transform that the logon applies to the user name and the password. It is not encryption. A server
-// that expects another one needs a change here and nowhere else: it must work per character and keep the
-// length.
+// The transform that the logon applies to the user name and the password. It is not encryption.
+// A server that expects another one needs a change here alone, which must keep each text's length.
 #include "engine/Connection.h"
 
 namespace Vantorell {

@@ -253,8 +253,7 @@ void Statement::ReadFastInsertDetails(Parameter& parameter, std::optional<std::w
     parameter.descriptorName = *tableName + L"." + reply.ReadText();
 }
 
-// Brings the arguments of a call into the procedure's order, with a default for each that the text leaves
-// out.
+// Brings a call's arguments into the procedure's order, with a default for each that the text omits.
 SQLRETURN Statement::GetNamedParameterInfo() {
     constexpr const char* kTag = "GetNamedParameterInfo";
     ServerMessage& reply = *currentReply;

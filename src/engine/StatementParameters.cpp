@@ -18,9 +18,8 @@ constexpr bool AsksForDataAtExecution(SQLLEN indicator) {
 }
 
 // Writes `count` parameter sets. A block that has left cannot be taken back, so none leaves before every set
-// has been converted: by then the request is known to be whole, its streams have gone, and `beforeSending`
-// may fill in its head. Sets that do not fit in memory meanwhile are converted a second time as they are
-// sent.
+// has been converted. By then the request is known to be whole and its streams have gone, and `beforeSending`
+// may fill in its head. Sets that do not fit in memory meanwhile are converted again as they are sent.
 template <class WriteSet, class BeforeSending>
 ErrorNumber WriteSets(ClientMessage& request, std::size_t count, WriteSet writeSet,
                       BeforeSending beforeSending) {

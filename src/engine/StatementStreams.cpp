@@ -1,5 +1,4 @@
-// Long values, which travel apart from rows and parameters. Those carry only the id of a stream on the
-// server.
+// Long values travel apart from rows and parameters, which carry only the id of a stream on the server.
 #include <algorithm>
 
 #include "conv/BoundValue.h"
