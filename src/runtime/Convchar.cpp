@@ -10,15 +10,16 @@ unsigned char m_bLow127Char = 1;
 
 namespace {
 
-// Each character's low byte, for text that is known to be Latin-1.
-struct LowByte {
+// Latin-1, whose bytes are the characters U+0000 to U+00FF. Any other character is not in it: its low byte
+// would stand for another character, or be a NUL that cuts the text.
+struct Latin1 {
     using Unit = Byte;
     static constexpr std::size_t kLongestForm = 1;
 
     static bool KeepsAscii() { return true; }
 
     static std::size_t Encode(char32_t character, Unit* form) {
-        form[0] = static_cast<Unit>(character);
+        form[0] = character <= kLastLatin1 ? character : kReplacement;
         return 1;
     }
 };
@@ -29,7 +30,7 @@ struct CodePageSameByteFirst : CodePage {
 
     std::size_t Encode(char32_t character, Unit* form) const {
         const bool sameByte = character <= kLastLatin1 && CharacterOf(character) == character;
-        return sameByte ? LowByte::Encode(character, form) : CodePage::Encode(character, form);
+        return sameByte ? Latin1::Encode(character, form) : CodePage::Encode(character, form);
     }
 };
 
@@ -140,7 +141,7 @@ int UnicodeToServerChar(const wchar_t* source, int length, void* destination, in
 int UnicodeToLatin1(const wchar_t* source, int length, void* destination, int size) {
     if (Refused(source, destination)) return 0;
     const Source text = In(Wide(), source, length);
-    const Target target = Out(LowByte(), destination, size);
+    const Target target = Out(Latin1(), destination, size);
     if (!target.data) return text.length;
     ConvertAndTerminate(text, target);
     return 0;

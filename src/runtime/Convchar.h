@@ -44,7 +44,7 @@ int UnicodeToMultiByte(const wchar_t* source, int length, char* destination, int
 int UnicodeToServerUni(const wchar_t* source, int length, void* destination, int sizeInBytes);
 // Terminates.
 int UnicodeToServerChar(const wchar_t* source, int length, void* destination, int size, int table);
-// Keeps each character's low byte. Terminates, and returns 0 unless it is asked for the size.
+// Terminates, and returns 0 unless it is asked for the size.
 int UnicodeToLatin1(const wchar_t* source, int length, void* destination, int size);
 // May return kDoesNotFit.
 int UnicodeToUTF8(const wchar_t* source, int length, void* destination, int size);

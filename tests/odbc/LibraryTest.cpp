@@ -122,14 +122,35 @@ TEST_F(Library, ThreeInOneProcessKeepTheirOwnStateAndReallyUnload) {
     }
 }
 
+// The runtime support's C interface, the same in all three drivers, and a sample of the driver's own classes,
+// which the export map lets through too. A name dropped from the map shows here.
+const char* const kRuntimeInterface[] = {
+    // Start-up's state
+    "CFGLOC", "m_bLow127Char",
+    // odbc.ini
+    "read_line", "cmpkey", "GetPrivateProfileString", "GetPrivateProfileInt", "SQLGetPrivateProfileStringW",
+    "cfg_log_section", "cfg_log_ent_int", "cfg_log_ent_string", "cfg_rm_cur",
+    // The trace log
+    "debugflag", "debugthreadsflag", "logfile", "logCriticalSection", "rc_log", "rc_log_args", "rc_log_wchar",
+    "rc_log_nchar", "rc_log_long_string", "rc_log_buffer", "dump_data", "ResolveLogFile", "CreateLogFile",
+    "AssignLogFile", "GetLogFile", "CloseLogFile", "WriteLogData", "GetMilliSecTime", "GetDebugFlag",
+    "SetDebugFlag", "GetTickCount",
+    // Character sets
+    "ServerDefTable", "UnicodeToMultiByte", "MultiByteToUnicode", "MultiByteToServerUni",
+    "ServerUniToMultiByte", "ServerUniToMultiByteEx", "UTF8ToUnicode", "UnicodeToUTF8", "UTF8ToChar",
+    "UnicodeToServerUni", "ServerUniToUnicode", "CharToUnicode", "ServerCharToMultiByte",
+    "MultiByteToServerChar", "UnicodeToServerChar", "UnicodeToLatin1", "MultiByteToLatin1", "UTF8ToMultiByte",
+    "MultiByteToUTF8", "CharToUTF8", "UnicodeToUTF8String", "MultiByteToUTF8String", "CharToWString",
+    "MBToWString", "ServerUniToWString", "UCPToWString",
+    // Messages
+    "LoadMyString", "set_sql_state",
+    // A class of the driver's own
+    "_ZN9Vantorell19CMachineInformation10GetExeNameEv"};
+
 TEST_F(Library, ExportsItsInterfaceAndLinksOnlyTheSystem) {
     for (const std::string& name : kDrivers) {
         const Driver driver(name);
-        for (const char* symbol :
-             {"rc_log", "rc_log_long_string", "dump_data", "debugflag", "debugthreadsflag", "logfile",
-              "logCriticalSection", "CFGLOC", "m_bLow127Char", "read_line", "SQLGetPrivateProfileStringW",
-              "ServerDefTable", "UCPToWString", "LoadMyString", "set_sql_state",
-              "_ZN9Vantorell19CMachineInformation10GetExeNameEv"})
+        for (const char* symbol : kRuntimeInterface)
             EXPECT_TRUE(driver.Exports(symbol)) << name << " " << symbol;
         EXPECT_THAT(driver.LinkedLibraries(),
                     testing::Each(

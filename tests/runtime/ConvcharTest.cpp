@@ -67,6 +67,7 @@ TEST(Converters, FromWideText) {
         CASE(UnicodeToServerChar(kWide, -1, out, 5, kWindows1252), 4, "a\xE9\x80?\0"s),
         CASE(UnicodeToServerChar(kWide, -1, out, 2, kWindows1252), 2, "a\xE9"),
         CASE(UnicodeToLatin1(kWide, 2, out, 3), 0, "a\xE9\0"s),
+        CASE(UnicodeToLatin1(L"\x141\xFF\x1F600z", -1, out, 5), 0, "?\xFF?z\0"s),
         CASE(UnicodeToLatin1(kWide, -1, nullptr, 0), 4, ""),
         CASE(UnicodeToUTF8(kWide, 4, out, 10), 10, kUtf8),
         CASE(UnicodeToUTF8(kWide, 4, out, 9), kDoesNotFit, "aé€"),
