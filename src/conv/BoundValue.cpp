@@ -17,10 +17,12 @@ std::size_t WideLength(const char* text) {
 
 }  // namespace
 
-std::size_t TerminatedLength(const void* data, short cType, SQLLEN bufferLength) {
+std::optional<std::size_t> TerminatedLength(const void* data, short cType, SQLLEN bufferLength) {
     const auto* text = static_cast<const char*>(data);
     if (cType == SQL_C_WCHAR) return WideLength(text);
-    if (cType == SQL_C_BINARY && bufferLength > 0) return strnlen(text, bufferLength);
+    // A zero byte is as much a part of the data as any other.
+    if (cType == SQL_C_BINARY)
+        return bufferLength > 0 ? std::optional(static_cast<std::size_t>(bufferLength)) : std::nullopt;
     return std::strlen(text);
 }
 

@@ -27,15 +27,18 @@ inline std::optional<long long> LoadBoundInteger(const void* data, short cType) 
     }
 }
 
-// The bytes before the terminator of a value of a variable-length C type.
-std::size_t TerminatedLength(const void* data, short cType, SQLLEN bufferLength);
+// The bytes before the terminator of a value of a variable-length C type. Bytes have no terminator: theirs
+// is the length of the buffer, and nothing when there is none.
+std::optional<std::size_t> TerminatedLength(const void* data, short cType, SQLLEN bufferLength);
 
-// The bytes of a value of a variable-length C type. Nothing for a negative length other than SQL_NTS.
+// The bytes of a value of a variable-length C type. Nothing for a negative length other than SQL_NTS, and
+// for one that cannot be measured.
 inline std::optional<Bytes> BoundBytes(const void* data, int length, short cType, SQLLEN bufferLength) {
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     if (length >= 0) return Bytes(bytes, length);
-    if (length == SQL_NTS) return Bytes(bytes, TerminatedLength(data, cType, bufferLength));
-    return std::nullopt;
+    if (length != SQL_NTS) return std::nullopt;
+    const auto measured = TerminatedLength(data, cType, bufferLength);
+    return measured ? std::optional(Bytes(bytes, *measured)) : std::nullopt;
 }
 
 inline Bytes WideBytes(std::wstring_view text) {

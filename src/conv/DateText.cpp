@@ -59,12 +59,16 @@ std::optional<std::string_view> TextAfterDate(std::string_view text) {
     return text[kDateTextLength] == ' ' ? std::optional(text.substr(kTimeTextOffset)) : std::nullopt;
 }
 
-// Takes whatever fields there are, and no fraction.
+// Takes whatever fields there are, and no fraction. A number without a colon is the minute.
 std::optional<TIME_STRUCT> FillUpTime(std::string_view text) {
     TIME_STRUCT time{};
-    time.hour = FieldValue(TakeTimeField(text));
-    time.minute = FieldValue(TakeTimeField(text));
-    time.second = FieldValue(TakeTimeField(text));
+    if (text.find(':') == text.npos) {
+        time.minute = FieldValue(text);
+    } else {
+        time.hour = FieldValue(TakeTimeField(text));
+        time.minute = FieldValue(TakeTimeField(text));
+        time.second = FieldValue(TakeTimeField(text));
+    }
     return IsValidTime(time) ? std::optional(time) : std::nullopt;
 }
 

@@ -67,7 +67,9 @@ ErrorNumber OutConv::PutNarrow(std::string_view text, CONV_TYPE kind, short sqlT
         return value ? PutParameter(*value) : kInvalidValue;
     }
     if (sqlType == SQL_BIT && kind == kBinaryBytes && text.size() != 1) return kNotConvertible;
-    return PutPieces({StripTrailingSpaces(text)});
+    // Blanks are no number, and an item without data would be a NULL.
+    const std::string_view number = StripTrailingSpaces(text);
+    return number.empty() ? kInvalidValue : PutPieces({number});
 }
 
 ErrorNumber OutConv::PutCharacters(std::string_view text, CONV_TYPE kind, short sqlType, std::size_t limit) {

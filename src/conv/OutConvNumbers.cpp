@@ -90,7 +90,8 @@ ErrorNumber OutConv::PutParameter(const SQL_NUMERIC_STRUCT& numeric) {
 
 ErrorNumber OutConv::AppendStripZeroes(std::string_view text, short sqlType) {
     text = WithoutLeading(' ', WithoutTrailing(' ', text));
-    if (text.empty()) return PutPieces({"0"});
+    // Blanks are no number, as in 8-bit text, where BIGINT alone reads them as zero.
+    if (text.empty()) return sqlType == SQL_BIGINT ? PutPieces({"0"}) : kInvalidValue;
     return text.find_first_of("eE") == text.npos ? PutPositional(text, sqlType)
                                                  : PutScientific(text, sqlType);
 }

@@ -60,7 +60,11 @@ SQLRETURN Statement::PutData(const void* data, SQLLEN length) {
 
     if (!IsVariableLength(parameter.cType)) length = FixedLength(parameter.cType);
     if (!data && length != 0) return Fail(kGeneralError, kTag, "Null data pointer");
-    if (length == SQL_NTS) length = static_cast<SQLLEN>(TerminatedLength(data, parameter.cType, 0));
+    if (length == SQL_NTS) {
+        const auto measured = TerminatedLength(data, parameter.cType, 0);
+        if (!measured) return Fail(kInvalidLength);
+        length = static_cast<SQLLEN>(*measured);
+    }
     if (length < 0 || length > INT_MAX) return Fail(kInvalidLength);
     Bytes piece(static_cast<const std::uint8_t*>(data), static_cast<std::size_t>(length));
     if (!stream) {

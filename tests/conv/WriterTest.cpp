@@ -193,7 +193,7 @@ TEST_F(WriterTest, TextAsDatesAndTimes) {
         {CChar("2024-01-05T10:20:30.50"), SQL_TIMESTAMP, String8("2024-01-05 10:20:30.5")},
         {CChar("2024-01-05"), SQL_TIMESTAMP, String8("2024-01-05 00:00:00")},
         {CChar("2024-01-05 1:2"), SQL_TIMESTAMP, String8("2024-01-05 01:02:00")},
-        {CChar("2024-01-05 10"), SQL_TIMESTAMP, String8("2024-01-05 10:00:00")},
+        {CChar("2024-01-05 10"), SQL_TIMESTAMP, String8("2024-01-05 00:10:00")},
         {CChar("10:20:00"), SQL_TIMESTAMP, String8(TodayText() + " 10:20:00")},
         {CChar("10:20"), SQL_TIMESTAMP, kInvalidDatetime},
         {CChar("2024-01-05 24:00:00"), SQL_TIMESTAMP, kInvalidDatetime},
@@ -221,7 +221,10 @@ TEST_F(WriterTest, TextAsText) {
         {CWide(L"a"), SQL_VARBINARY, kRestrictedConversion},
         {CWide(L""), SQL_VARBINARY, String8("")},
         {CWide(u"ab"), SQL_VARCHAR, kInvalidValue},
+        {WithLength(SQL_NTS, CBinary("ab\0cd"s)), SQL_VARBINARY, kInvalidLength},
     });
+    parameter.bufferLength = 3;
+    Expect({{WithLength(SQL_NTS, CBinary("a\0c"s)), SQL_VARBINARY, String8("a\0c"s)}});
     parameter.putDataLength = 1;
     Expect({
         {CChar("a"), SQL_VARCHAR, String8("a")},

@@ -77,7 +77,9 @@ TEST_F(ParameterEncoding, NumberTextIsNormalisedInAnyLocale) {
         {CWide(L"+0.5"), SQL_NUMERIC, String8(".5")},
         {CWide(L"-0.000"), SQL_NUMERIC, String8("0")},
         {CWide(L"100.0"), SQL_NUMERIC, String8("100")},
-        {CWide(L"  "), SQL_NUMERIC, String8("0")},
+        {CWide(L"  "), SQL_NUMERIC, kInvalidValue},
+        {CWide(L" "), SQL_BIT, kInvalidValue},
+        {CWide(L"  "), SQL_BIGINT, String8("0")},
         {CWide(L"-2.5"), SQL_INTEGER, String8("-2")},
         {CWide(L"2.5"), SQL_TINYINT, String8("2.5")},
         {CWide(L"1.5E3"), SQL_INTEGER, Integer(1500)},
@@ -94,6 +96,10 @@ TEST_F(ParameterEncoding, NumberTextIsNormalisedInAnyLocale) {
         {CWide(L""), SQL_INTEGER, kInvalidValue},
 
         {CChar(" 007.50 \t\r\n"), SQL_NUMERIC, String8(" 007.50")},
+        {CChar(" \t"), SQL_INTEGER, kInvalidValue},
+        {CChar(" "), SQL_TINYINT, kInvalidValue},
+        {CChar(" "), SQL_BIT, kInvalidValue},
+        {CChar("  "), SQL_BIGINT, Integer(0)},
         {CChar("-1.9e1 "), SQL_BIGINT, Integer(-19)},
         {CChar("9223372036854775808"), SQL_BIGINT, kInvalidValue},
         {CChar("1"), SQL_GUID, kRestrictedConversion},
@@ -149,6 +155,7 @@ TEST_F(ParameterEncoding, LengthsAreMeasuredAndChecked) {
         {Terminated(CChar("abcd")), SQL_VARCHAR, String8("abcd")},
         {Terminated(CWide(L"abcd")), SQL_VARCHAR, String8("abcd")},
         {WithLength(SQL_NTS, CBinary("abc")), SQL_VARBINARY, String8("abc")},
+        {WithLength(SQL_NTS, CBinary("a\0c"s)), SQL_VARBINARY, String8("a\0c"s)},
         {WithLength(-7, CChar("a")), SQL_VARCHAR, kInvalidLength},
         {CChar(""), SQL_WCHAR, Exactly("03 01 00")},
         {CBinary("\2"), SQL_BIT, Integer(1)},
@@ -156,6 +163,8 @@ TEST_F(ParameterEncoding, LengthsAreMeasuredAndChecked) {
         {CChar(std::string(254, 'x')), SQL_VARCHAR, String8(std::string(254, 'x'))},
         {CBinary(std::string(1 << 24, 'x')), SQL_VARBINARY, String8(std::string(1 << 24, 'x'))},
     });
+    parameter.bufferLength = 0;
+    Expect({{WithLength(SQL_NTS, CBinary("ab\0cd"s)), SQL_VARBINARY, kInvalidLength}});
     server.blankMeansEmpty = true;
     Expect({{CWide(L""), SQL_VARCHAR, Exactly("03 01 20")}});
 }
