@@ -307,7 +307,11 @@ private:
 
 template <class WriteBody>
 short Connection::Exchange(const Envelope& envelope, WriteBody&& writeBody, ClientMessage& writer) {
-    if (!linkOpen_) return static_cast<short>(linkFailure_.errorCode);
+    if (!linkOpen_) {
+        VEXA_TRACE(kTraceError, "ConnectionFailure", "Connection previously failed, Error: %d",
+                   linkFailure_.errorCode);
+        return static_cast<short>(linkFailure_.errorCode);
+    }
     writer.WriteHeader(envelope.messageId, envelope.code, envelope.statementId);
     try {
         if constexpr (std::is_void_v<decltype(writeBody(writer))>) {

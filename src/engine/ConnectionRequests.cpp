@@ -76,7 +76,13 @@ void ReadNamespaces(ServerMessage& reply, std::list<std::wstring>& namespaces) {
 
 SQLRETURN Connection::Transact(SQLUSMALLINT completionType) {
     const RequestCode code = completionType == SQL_COMMIT ? Request::Commit : Request::Rollback;
-    const short status = Exchange({code, NextMessageId(), 0, &replyReader, nullptr, "Transact"});
+    // In two steps, since a request that did not leave is traced as such and not as the server's answer.
+    Envelope envelope{code, NextMessageId(), 0, nullptr, nullptr, "Transact"};
+    if (const short failure = Exchange(envelope)) return Conclude(*this, failure);
+
+    CheckReadAhead();
+    envelope.reply = &replyReader;
+    const short status = Receive(envelope);
     if (status != ReplyStatus::Success) VEXA_TRACE(kTraceError, "Transact", "Transact returned %d", status);
     return Conclude(*this, status);
 }

@@ -141,8 +141,10 @@ private:
     void CleanUp();
     SQLRETURN ExecuteSetOption();
     bool IsPrepared() const { return Is(kPrepared) || options.rowsetSizeGiven; }
-    // An open result stays of the kind that it was opened as, whatever is set meanwhile.
+    // An open result stays of the kind that it was opened as, whatever is set meanwhile. The server answers
+    // a catalog request as a procedure call, whose rows come only through the forward fetch.
     bool IsStatic() const {
+        if (query.catalog) return false;
         return Is(kExecuted) ? query.executedStatic : options.cursorType == SQL_CURSOR_STATIC;
     }
     bool IsFastSelectStatement() const { return (fast_.statementFeatureOption & kFastSelect) != 0; }

@@ -114,6 +114,7 @@ SQLRETURN Statement::ProcessCatalogQuery(RequestCode code, std::initializer_list
     const std::uint32_t cursor = ownerConnection->GetServerCursorNumber();
     CleanUp();
     TakeCursor(cursor);
+    query.catalog = true;  // forward only, whatever the application has asked of its queries
 
     const std::optional<short> status = SendExecution(code, kTag, [&](ClientMessage& request) {
         request.PutInteger(1);

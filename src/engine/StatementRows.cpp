@@ -154,12 +154,14 @@ SQLRETURN Statement::RecordValueFailure(ErrorNumber code, std::size_t number, co
     return truncation || IsValueError(code) ? SQL_SUCCESS_WITH_INFO : SQL_ERROR;
 }
 
+// Shows every bound column. The buffer's length bounds the read, so a text buffer of no length shows no
+// text: a width to fall back on would only take the read past its end.
 void Statement::DumpColumns(const Rowset& rowset) const {
     for (std::size_t i = 0; i < std::min(result.columnCount, boundColumnCount); ++i) {
         const Column& column = columnList[i];
-        if (!column.Has(kBound) || column.bufferLength <= 0) continue;
+        if (!column.Has(kBound)) continue;
         dump_data(rowset.Element(column.dataPtr, 0, 0), column.cType, column.descriptorName.c_str(),
-                  column.bufferLength, column.SqlType(), 0);
+                  column.bufferLength, column.SqlType(), column.bufferLength);
     }
 }
 

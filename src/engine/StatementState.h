@@ -61,6 +61,7 @@ struct Query {
     bool hasResultSet = false;
     bool hasReturnValue = false;
     bool executedStatic = false;    // the latest execution asked for a static cursor
+    bool catalog = false;           // the result of a catalog request, which is only ever read forward
     bool furtherResultSet = false;  // results come one after the other, through MoreResults
     unsigned executeCount = 0;      // since the text was prepared
 };

@@ -216,7 +216,7 @@ TEST(Preparser, ClassifiesDialectTextByItsFirstLetters) {
     const std::pair<const wchar_t*, STMT_TYPE> cases[] = {
         {L"select*", Select},  {L"Update t", Other}, {L"INSERT", Other},
         {L"call p", Call},     {L"execute p", Call}, {L"? = CALL p", Verbatim},
-        {L"DELETE", Verbatim}, {L"SEL", Verbatim},   {L"", Verbatim},
+        {L"DELETE", Verbatim}, {L"SEL", Verbatim},   {L"", CallWithReturnValue},
     };
     for (const auto& [text, type] : cases) EXPECT_EQ(preparseStmtType(text), type) << PrintToString(text);
 }

@@ -126,4 +126,23 @@ TEST_F(Catalog, UnicodeSqlTypesTurnVarcharIntoItsWideType) {
     EXPECT_EQ(statement.FetchAll(), (Rows{{"12", "VARCHAR"}}));
 }
 
+// The first block comes with the answer, and a static cursor's "FX" would skip it. Each request takes a
+// cursor number of its own.
+TEST_F(Catalog, AResultIsReadForwardWhateverTheCursorType) {
+    Connect({}, "STATIC CURSORS=1;UNICODE SQLTYPES=1");
+    peer.Always("CU");
+    statement.Must(statement.Set(SQL_ATTR_CURSOR_TYPE, SQL_CURSOR_STATIC));
+    const std::vector<ColumnInfo> two = {{"first"}, {"second"}};
+
+    for (const uint32_t cursor : {1, 2}) {
+        peer.Expect("c3")
+            .StatementId(cursor)
+            .Reply(status::kOk, List(1) + ColumnBlock(two))
+            .Reply(status::kOk, List(12, "VARCHAR"));
+        peer.Expect("SF").StatementId(cursor).Reply(status::kNoMoreData, List("12", "VARCHAR"));
+        statement.Must(Call(columns));
+        EXPECT_EQ(statement.FetchAll(), (Rows{{"-9", "VARCHAR"}, {"-9", "VARCHAR"}})) << cursor;
+    }
+}
+
 }  // namespace

@@ -109,6 +109,27 @@ TEST_F(Connecting, OnlyAManualTransactionIsEndedOnTheServer) {
     EXPECT_EQ(peer.Codes(), "HS CN AF TC TR");
 }
 
+TEST_F(Connecting, AFailedEndOfTransactionIsTracedAsWhatFailed) {
+    connection.Must(connection.Set(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF));
+    Connect();
+    const ScopedTrace trace;
+    peer.Expect("TR").Reply(status::kServerError);
+    peer.Expect("TC").HangUp();
+    EXPECT_EQ(connection.Rollback(), SQL_ERROR);
+    EXPECT_EQ(connection.Commit(), SQL_ERROR);
+    const std::string lost = std::to_string(connection.Native());
+    EXPECT_THAT(trace.Text(), testing::ContainsRegex("Transact: [^\n]*Transact returned 400\n"));
+    EXPECT_THAT(trace.Text(), testing::ContainsRegex("Transact: [^\n]*Transact returned " + lost + "\n"));
+
+    // A request that never leaves has no answer to trace.
+    const size_t before = trace.Text().size();
+    EXPECT_EQ(connection.Commit(), SQL_ERROR);
+    const std::string after = trace.Text().substr(before);
+    EXPECT_THAT(after, testing::ContainsRegex(
+                           "ConnectionFailure: [^\n]*Connection previously failed, Error: " + lost + "\n"));
+    EXPECT_THAT(after, Not(HasSubstr("Transact returned")));
+}
+
 TEST_F(Connecting, AnEnvironmentAsksEveryConnectionAndReportsAnyFailure) {
     ScriptedPeer secondPeer;
     OdbcConnection<wchar_t> second(environment);

@@ -1,7 +1,10 @@
 // From blocks of rows to the application's buffers: read-ahead, rowsets, and results that fail.
 #include <gmock/gmock.h>
 
+#include <memory>
+
 #include "odbc/QueryFixture.h"
+#include "odbc/Surface.h"
 
 namespace {
 
@@ -104,6 +107,18 @@ TEST_F(Fetch, TheRowLimitHoldsWhateverTheServerSends) {
     statement.Must(statement.Set(SQL_ATTR_MAX_ROWS, 2));
     Open(statement, status::kNoMoreData, List("1", "2", "3"));
     EXPECT_EQ(statement.FetchAll(), (Rows{{"1"}, {"2"}}));
+}
+
+TEST_F(Fetch, TheTraceShowsEveryBoundColumnAndReadsNoFurtherThanItsBuffer) {
+    SQLINTEGER id = 0;
+    const auto name = std::make_unique<char[]>(1);  // unterminated: a sanitizer sees any read past it
+    name[0] = 'x';
+    statement.Must(SQLBindCol(statement, 1, SQL_C_SLONG, &id, 0, nullptr));
+    statement.Must(SQLBindCol(statement, 2, SQL_C_CHAR, name.get(), 0, nullptr));
+    Open(statement, status::kNoMoreData, List(7, "seven"), kIdAndName);
+    const ScopedTrace trace;
+    EXPECT_TRUE(SQL_SUCCEEDED(statement.Fetch()));
+    EXPECT_THAT(trace.Text(), testing::HasSubstr("\nid = 7\nname = \n"));
 }
 
 // ---- Failures.

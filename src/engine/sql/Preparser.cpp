@@ -201,6 +201,8 @@ STMT_TYPE preparseStmtType(std::wstring_view text) {
         {L"SELECT", STMT_TYPE::Select}, {L"UPDATE", STMT_TYPE::Other}, {L"INSERT", STMT_TYPE::Other},
         {L"CALL", STMT_TYPE::Call},     {L"EXEC", STMT_TYPE::Call},
     };
+    // No text at all is told apart from a text that merely begins with none of these words.
+    if (text.empty()) return STMT_TYPE::CallWithReturnValue;
     for (const auto& [beginning, type] : kBeginnings)
         if (UpperAndCompare(text.substr(0, beginning.size()), beginning)) return type;
     return STMT_TYPE::Verbatim;
