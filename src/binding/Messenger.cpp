@@ -55,6 +55,8 @@ int Cpp_binding_messenger::get_header(unsigned& length, bool& last, int& status)
     length = 0;
     status = ReplyStatus::Success;
     if (!replyComesNext_) Owner().CheckReadAhead();
+    // The caller reads the body itself, so what the statement last held would only take up memory.
+    statement->currentReply->Clear();
 
     ReplyHeader header;
     if (const int failure = receive(kHeaderSize, &header)) return failure;

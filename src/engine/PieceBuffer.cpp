@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "runtime/Ascii.h"
+#include "runtime/Build.h"
 #include "runtime/Text.h"
 
 namespace Vantorell {
@@ -90,6 +91,14 @@ SQLLEN PieceBuffer::CountWanted(SQLLEN capacity, bool cautious) const {
 }
 
 ErrorNumber PieceBuffer::Deliver(void* buffer, SQLLEN capacity, long& length) {
+    if constexpr (!kUnicodeBuild) {
+        // The 8-bit libraries refuse wide text, as for any other value: their clients count two bytes a
+        // character and would read these four-byte ones as garbage. A null stream ends before this.
+        if (cType_ == SQL_C_WCHAR) {
+            End();
+            return kRestrictedConversion;
+        }
+    }
     length = Remaining();
     const std::size_t count = std::min(Available(), Room(capacity));
     if (capacity > 0 && static_cast<std::size_t>(capacity) >= TerminatorSize()) {

@@ -74,6 +74,16 @@ std::wstring CompletedString(const Connection& connection, const std::wstring& g
     return text;
 }
 
+// As much of a returned string as the buffer could hold, in whole characters, for the trace. The 8-bit
+// libraries count that room in bytes of the locale's text.
+std::string TracedResult(std::wstring_view text, const TextOut& buffer) {
+    const std::size_t room = buffer.IsWanted() ? buffer.Room() - 1 : 0;
+    if constexpr (kUnicodeBuild)
+        return ToLocale(text.substr(0, room));
+    else
+        return ToLocale(text, room);
+}
+
 SQLRETURN ConnectWithString(Connection& connection, const std::wstring& text) {
     ConnectionSettings& settings = connection.settings;
     connection.ParseDatasourceInfo(text);
@@ -122,8 +132,8 @@ SQLRETURN DriverConnect(SQLHDBC handle, TextIn in, SqlChar* out, SQLSMALLINT out
         // Built anew, because a password from the data source may hold a ';' that would end its mask.
         if (code != SQL_ERROR)
             shown = CompletedString(*static_cast<Connection*>(handle), shown, kPasswordMask);
-        shown = Masked(shown).substr(0, completed.IsWanted() ? completed.Room() - 1 : 0);
-        VEXA_TRACE(kTraceReturn, tag, "Returning %d   \nszConnStrOut: %s", code, ToLocale(shown).c_str());
+        VEXA_TRACE(kTraceReturn, tag, "Returning %d   \nszConnStrOut: %s", code,
+                   TracedResult(Masked(shown), completed).c_str());
     };
     return Enter<Connection>(handle, {"SQLDriverConnect", "SQLDriverConnectW"}, onEntry, connect, onReturn);
 }

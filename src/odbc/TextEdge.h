@@ -40,8 +40,8 @@ public:
     TextIn(const void* text, SQLINTEGER length, Unit unit = kInCharacters);
 
     bool IsNull() const { return text_ == nullptr; }
-    // False for a length that means nothing. Such a text reads as empty.
-    bool IsValid() const { return IsNull() || length_ >= 0 || length_ == SQL_NTS; }
+    // False for a length that means nothing, whatever the pointer. Such a text reads as empty.
+    bool IsValid() const { return length_ >= 0 || length_ == SQL_NTS; }
 
     OdbcText Raw() const;
     std::wstring Wide() const { return DecodeText(Raw()); }

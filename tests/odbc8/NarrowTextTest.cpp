@@ -44,6 +44,13 @@ TEST_F(NarrowText, ArgumentsAreReadInTheProcessLocale) {
         ASSERT_TRUE(statement.Ok(SQLPrimaryKeys(statement, nullptr, 0, nullptr, 0, Narrow(bytes), length)))
             << sent;
     }
+    // Without text a length still has to mean something.
+    ExpectCatalog(peer, "pk", List(1, 2, Text("t"), "%"));
+    EXPECT_TRUE(statement.Ok(SQLPrimaryKeys(statement, nullptr, -1, nullptr, SQL_NTS, Narrow("t"), SQL_NTS)));
+    for (const SQLSMALLINT length : {-2, -4}) {
+        EXPECT_EQ(SQLPrimaryKeys(statement, nullptr, length, nullptr, 0, Narrow("t"), SQL_NTS), SQL_ERROR);
+        EXPECT_EQ(statement.State(), "HY090");
+    }
     EXPECT_EQ(SQLExecDirect(statement, Narrow("SELECT 1"), -2), SQL_ERROR);
     EXPECT_EQ(statement.State(), "HY090");
 }
@@ -139,6 +146,19 @@ TEST_F(NarrowText, TheUnicodeSqlTypesDoNotExist) {
     EXPECT_STREQ(name, "UNKNOWN TYPE");
     EXPECT_STREQ(quote, "");
     EXPECT_EQ(statement.FetchAll(), (Rows{{"VARCHAR", "12"}}));
+}
+
+TEST_F(NarrowText, TheTraceShowsWhatTheBufferHeldOfTheCompletedString) {
+    const ScopedTrace trace;
+    Canvas<char> completed(12);
+    SQLSMALLINT length = 0;
+    peer.Logon();
+    // Room for nine bytes: nine characters would be ten, and the ninth byte would split the É.
+    EXPECT_EQ(SQLDriverConnect(connection, nullptr, Narrow(peer.ConnectionString() + "DRIVER=Véxa"), SQL_NTS,
+                               completed.Data(), 10, &length, SQL_DRIVER_NOPROMPT),
+              SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(completed.Shown(), "DRIVER=V~###");
+    EXPECT_THAT(trace.Text(), HasSubstr("\nszConnStrOut: DRIVER=V\n"));
 }
 
 TEST_F(NarrowText, AttributeTextsEndAtTheirLength) {
