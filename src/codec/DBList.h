@@ -102,9 +102,22 @@ public:
         return (BITNUM64(value < 0 ? ~value : value) + CHAR_BIT - 1) / CHAR_BIT;
     }
 
-    // Store the low `count` bytes.
+    // Store the low `count` bytes, at most eight. Overlapping stores cover them without a loop and without
+    // writing further.
     static void stuffLongLong(std::uint8_t* to, long long value, std::size_t count) {
-        for (std::size_t i = 0; i < count; ++i) to[i] = static_cast<std::uint8_t>(value >> CHAR_BIT * i);
+        const auto bits = static_cast<std::uint64_t>(value);
+        const auto fourAt = [&](std::size_t i) {
+            Store(to + i, static_cast<std::uint32_t>(bits >> CHAR_BIT * i));
+        };
+        const auto byteAt = [&](std::size_t i) { to[i] = static_cast<std::uint8_t>(bits >> CHAR_BIT * i); };
+        if (count >= 4) {
+            fourAt(0);
+            fourAt(count - 4);
+        } else if (count != 0) {
+            byteAt(0);
+            byteAt(count / 2);
+            byteAt(count - 1);
+        }
     }
     static void stuffInt(std::uint8_t* to, int value, std::size_t count) { stuffLongLong(to, value, count); }
 

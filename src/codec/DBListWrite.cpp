@@ -19,8 +19,13 @@ std::size_t SetItem(Bytes data, ItemType type, std::uint8_t* buffer, std::size_t
 // The low bytes that are zero are left out.
 template <class Bits>
 std::size_t SetHighBytes(Bits bits, ItemType type, std::uint8_t* buffer, std::size_t& offset) {
-    const Bytes all(reinterpret_cast<const std::uint8_t*>(&bits), sizeof bits);
-    return SetItem(all.subspan(std::countr_zero(bits) / CHAR_BIT), type, buffer, offset);
+    const std::size_t zeroBytes = std::countr_zero(bits) / CHAR_BIT;
+    const std::size_t length = sizeof bits - zeroBytes;
+    offset = DBList::AddListLengthAndType(buffer, offset, length, type);
+    // A zero keeps no bytes, and a shift by the whole width would be undefined.
+    const auto high = length == 0 ? 0 : static_cast<long long>(bits >> CHAR_BIT * zeroBytes);
+    DBList::stuffLongLong(buffer + offset, high, length);
+    return offset + length;
 }
 
 bool IsExactFloat(double value) {

@@ -85,8 +85,10 @@ std::optional<EncodedText> TextEncoder::WideToUnicode(Bytes wide) {
 }
 
 EncodedText TextEncoder::LocaleToUnicode(std::string_view text) {
-    if (AllAscii(text)) return {text};
+    return AllAscii(text) ? EncodedText{text} : NonAsciiToUnicode(text);
+}
 
+EncodedText TextEncoder::NonAsciiToUnicode(std::string_view text) {
     const std::size_t size = text.size() * sizeof(char16_t);
     char* out = Scratch(size + text.size());
     char* latin1 = out + size;

@@ -36,6 +36,8 @@ public:
     EncodedText LocaleToCodePage(std::string_view text, int table);
 
 private:
+    // Apart, so that the common case of ASCII text costs no more than the look at it.
+    EncodedText NonAsciiToUnicode(std::string_view text);
     char* Scratch(std::size_t size);
 
     ByteBuffer scratch_;

@@ -8,15 +8,6 @@
 
 namespace Vantorell {
 
-ErrorNumber Writer::SetSQL(const void* data, int lengthOrIndicator, const Parameter& parameter, int paramSet,
-                           int parameterNumber) {
-    if (lengthOrIndicator == SQL_NULL_DATA) {
-        SetNull();
-        return kOk;
-    }
-    return Traced(SetBound(parameter, data, lengthOrIndicator), parameter, paramSet, parameterNumber);
-}
-
 ErrorNumber Writer::SetSQL(const Parameter& parameter) {
     const ErrorNumber result = SetWideText(parameter, WideBytes(parameter.literalText));
     return Traced(result, parameter, 0, SlotOf(parameter));
@@ -39,11 +30,6 @@ ErrorNumber Writer::SetParameter(const DBparam& value) {
     error = {kWrongSubscriptFormat,
              "Wrong subscript format '" + std::to_string(static_cast<int>(value.kind)) + "'"};
     return kWrongSubscriptFormat;
-}
-
-void Writer::Set(long long value) {
-    std::size_t offset = 0;
-    list_.Commit(DBList::Set(value, checkBufferSize(DBList::kMaxNumberItemSize), offset));
 }
 
 void Writer::Set(double value) {
@@ -114,13 +100,11 @@ ErrorNumber Writer::SetVariableLength(const Parameter& parameter, Bytes data) {
     return SetSQL(parameter, EncodedText{AsText(data), EncodedText::kLocaleBytes});
 }
 
-ErrorNumber Writer::Traced(ErrorNumber result, const Parameter& parameter, int paramSet,
-                           int parameterNumber) {
-    if (result != kOk) {
-        VEXA_TRACE(kTraceError, kTraceTag,
-                   "Conversion error SQLType = %d CType = %d ParamSet = %d qParNumber = %d ReturnCode = %d",
-                   parameter.SqlType(), parameter.cType, paramSet, parameterNumber, result);
-    }
+ErrorNumber Writer::TraceFailure(ErrorNumber result, const Parameter& parameter, int paramSet,
+                                 int parameterNumber) {
+    VEXA_TRACE(kTraceError, kTraceTag,
+               "Conversion error SQLType = %d CType = %d ParamSet = %d qParNumber = %d ReturnCode = %d",
+               parameter.SqlType(), parameter.cType, paramSet, parameterNumber, result);
     return result;
 }
 

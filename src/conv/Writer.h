@@ -29,9 +29,15 @@ public:
     // the server's lastValidationText names the field and the value.
 
     // A bound value. `lengthOrIndicator` is SQL_NULL_DATA, SQL_NTS or a length in bytes; the last two
-    // arguments are for the trace.
+    // arguments are for the trace. Inline, since it runs for every value of every row.
     ErrorNumber SetSQL(const void* data, int lengthOrIndicator, const Parameter& parameter, int paramSet,
-                       int parameterNumber);
+                       int parameterNumber) {
+        if (lengthOrIndicator == SQL_NULL_DATA) {
+            SetNull();
+            return kOk;
+        }
+        return Traced(SetBound(parameter, data, lengthOrIndicator), parameter, paramSet, parameterNumber);
+    }
     // A literal of the SQL text.
     ErrorNumber SetSQL(const Parameter& parameter);
 
@@ -50,7 +56,10 @@ private:
     // Makes room for an item of up to `size` bytes, and returns where it goes.
     std::uint8_t* checkBufferSize(std::size_t size) { return list_.Room(size); }
 
-    void Set(long long value);
+    void Set(long long value) {
+        std::size_t offset = 0;
+        list_.Commit(DBList::Set(value, checkBufferSize(DBList::kMaxNumberItemSize), offset));
+    }
     void Set(double value);
     // False for an exponent that no item can carry.
     bool Set(long long mantissa, int exponent);
@@ -59,7 +68,11 @@ private:
     ErrorNumber SetBound(const Parameter& parameter, const void* data, int length);
     ErrorNumber SetVariableLength(const Parameter& parameter, Bytes data);
     static ErrorNumber Traced(ErrorNumber result, const Parameter& parameter, int paramSet,
-                              int parameterNumber);
+                              int parameterNumber) {
+        return result == kOk ? kOk : TraceFailure(result, parameter, paramSet, parameterNumber);
+    }
+    [[gnu::cold]] static ErrorNumber TraceFailure(ErrorNumber result, const Parameter& parameter,
+                                                  int paramSet, int parameterNumber);
     static ErrorNumber WrongType();
     static int SlotOf(const Parameter& parameter) { return static_cast<int>(parameter.itemPosition); }
 

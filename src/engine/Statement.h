@@ -120,6 +120,18 @@ private:
         int lengthOrIndicator;
     };
 
+    // Where a parameter's values lie in the application's arrays, worked out once for all the sets of a
+    // request.
+    struct ValueArray {
+        const Parameter* parameter;
+        void* data;          // of the first set, with the bind offset; null when there is no buffer
+        void* indicators;    // likewise; null when there are none
+        SQLULEN dataStride;  // from one set to the next
+        SQLULEN indicatorStride;
+        SQLLEN longest;  // the greatest length that a value may claim
+        bool stream;     // a long value, which goes apart from the request
+    };
+
     // Why a direct request is sent: the application asked, or the server no longer has the prepared query.
     enum class Direct { First, Again };
 
@@ -228,12 +240,15 @@ private:
     std::size_t SetCount() const;
     void SetParameterStatus(SQLUSMALLINT status) const;
     void CountSets(std::size_t count);
-    ErrorNumber LocateValue(const Parameter& parameter, std::size_t set, SetValue& value) const;
+    ValueArray ArrayOf(const Parameter& parameter) const;
+    void MapValueArrays();
+    ErrorNumber LocateValue(const ValueArray& array, std::size_t set, SetValue& value) const;
+    ErrorNumber LocateWithoutBuffer(const ValueArray& array, SQLLEN indicator, SetValue& value) const;
     ErrorNumber WriteParameters(ClientMessage& request);
     ErrorNumber StoredProcedureWriteParameters(ClientMessage& request);
     ErrorNumber WriteSet(ClientMessage& request, std::size_t set, std::size_t first);
-    ErrorNumber WriteValue(ClientMessage& request, const Parameter& parameter, std::size_t set);
-    ErrorNumber WriteArgument(ClientMessage& request, const Parameter& parameter, std::size_t set);
+    ErrorNumber WriteValue(ClientMessage& request, const ValueArray& array, std::size_t set);
+    ErrorNumber WriteArgument(ClientMessage& request, const ValueArray& array, std::size_t set);
     ErrorNumber WriteFastInsertParameters(ClientMessage& request);
     ErrorNumber WriteFastRow(ClientMessage& request, std::size_t row, Writer& writer);
     ErrorNumber setOutputParam(const RowTemplate::Step& step, std::size_t row, Writer& writer);
@@ -305,6 +320,7 @@ private:
     ReadAhead readAhead_;
     RowCursor rows_;
     std::size_t boundColumnCount = 0;
+    std::vector<ValueArray> valueArrays_;  // by parameter, for the request being written; kept for its memory
     std::size_t lastGetDataColumn = 0;
     PieceBuffer pieces_;
     std::string streamId{kNoStream};  // the stream that was last written or read

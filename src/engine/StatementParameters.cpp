@@ -85,31 +85,51 @@ void Statement::CountSets(std::size_t count) {
     if (paramBinding.paramsProcessedPtr) *paramBinding.paramsProcessedPtr = count;
 }
 
-ErrorNumber Statement::LocateValue(const Parameter& parameter, std::size_t set, SetValue& value) const {
+Statement::ValueArray Statement::ArrayOf(const Parameter& parameter) const {
+    const SQLULEN rowSize = paramBinding.paramBindType;
+    const SQLULEN offset = ParameterOffset();
+    // An output value that was cut leaves its whole length behind, which the next execution must not trust.
+    const bool sized = parameter.Has(kOutput) && parameter.bufferLength > 0;
+    const SQLLEN longest = sized ? std::min<SQLLEN>(parameter.bufferLength, INT_MAX) : INT_MAX;
+    return {
+        .parameter = &parameter,
+        .data = Offset(parameter.dataPtr, offset),  // a bind offset alone makes a buffer
+        .indicators = parameter.indicatorPtr ? Offset(parameter.indicatorPtr, offset) : nullptr,
+        .dataStride = rowSize != 0 ? rowSize : std::max<SQLLEN>(parameter.bufferLength, 0),
+        .indicatorStride = rowSize != 0 ? rowSize : sizeof(SQLLEN),
+        // Only the length of a variable-length type is the application's to give.
+        .longest = IsVariableLength(parameter.cType) ? longest : LLONG_MAX,
+        .stream = IsStream(parameter),
+    };
+}
+
+void Statement::MapValueArrays() {
+    valueArrays_.clear();
+    for (const Parameter& parameter : parameterList) valueArrays_.push_back(ArrayOf(parameter));
+}
+
+// Inline, since it runs for every value of every set.
+inline ErrorNumber Statement::LocateValue(const ValueArray& array, std::size_t set, SetValue& value) const {
+    const Parameter& parameter = *array.parameter;
     if (parameter.putDataLength) {
         value = {parameter.putDataBuffer.data(), static_cast<int>(*parameter.putDataLength)};
         return kOk;
     }
 
-    const SQLULEN rowSize = paramBinding.paramBindType;
-    const SQLULEN offset = ParameterOffset();
-    const SQLULEN dataStride = rowSize != 0 ? rowSize : std::max<SQLLEN>(parameter.bufferLength, 0);
-    const SQLULEN indicatorStride = rowSize != 0 ? rowSize : sizeof(SQLLEN);
     const SQLLEN indicator =
-        parameter.indicatorPtr ? Load<SQLLEN>(Offset(parameter.indicatorPtr, offset + set * indicatorStride))
-                               : SQL_NTS;
+        array.indicators ? Load<SQLLEN>(Offset(array.indicators, set * array.indicatorStride)) : SQL_NTS;
     if (AsksForDataAtExecution(indicator)) return kNotCapable;  // the pointer is a token, not a value
-    // An output value that was cut leaves its whole length behind, which the next execution must not trust.
-    const bool sized = parameter.Has(kOutput) && parameter.bufferLength > 0;
-    const SQLLEN longest = sized ? std::min<SQLLEN>(parameter.bufferLength, INT_MAX) : INT_MAX;
-    if (indicator > longest && IsVariableLength(parameter.cType)) return kInvalidLength;
-
-    value = {Offset(parameter.dataPtr, offset + set * dataStride),
+    if (indicator > array.longest) return kInvalidLength;
+    if (!array.data) return LocateWithoutBuffer(array, indicator, value);
+    value = {Offset(array.data, set * array.dataStride),
              static_cast<int>(std::min<SQLLEN>(indicator, INT_MAX))};
-    if (parameter.dataPtr || offset != 0) return kOk;
-    // Without a buffer only a value that has no bytes can be meant.
-    value.data = "";
-    const bool empty = indicator == 0 && IsVariableLength(parameter.cType);
+    return kOk;
+}
+
+// Without a buffer only a value that has no bytes can be meant.
+ErrorNumber Statement::LocateWithoutBuffer(const ValueArray& array, SQLLEN indicator, SetValue& value) const {
+    value = {"", static_cast<int>(std::min<SQLLEN>(indicator, INT_MAX))};
+    const bool empty = indicator == 0 && IsVariableLength(array.parameter->cType);
     const bool absent =
         indicator == SQL_NULL_DATA || (indicator == SQL_DEFAULT_PARAM && IsCall(query.stmtType));
     return empty || absent ? kOk : kGeneralError;
@@ -123,6 +143,7 @@ ErrorNumber Statement::WriteParameters(ClientMessage& request) {
     request.PutInteger(static_cast<long long>(query.markerCount));
     if (query.markerCount == 0) return kOk;
     SetParameterStatus(SQL_PARAM_SUCCESS);
+    MapValueArrays();
     return WriteSets(
         request, sets, [&](std::size_t set) { return WriteSet(request, set, 0); }, [] {});
 }
@@ -138,6 +159,7 @@ ErrorNumber Statement::StoredProcedureWriteParameters(ClientMessage& request) {
     const bool countedOnce = ownerConnection->protocolVersion >= ProtocolWith::SingleArgumentCount;
     request.PutInteger(paramBinding.paramsetSize);
     if (countedOnce) request.PutInteger(arguments);
+    MapValueArrays();
     const auto writeSet = [&](std::size_t set) {
         if (!countedOnce) request.PutInteger(arguments);
         return WriteSet(request, set, first);
@@ -149,9 +171,9 @@ ErrorNumber Statement::WriteSet(ClientMessage& request, std::size_t set, std::si
     const bool call = IsCall(query.stmtType);
     const std::size_t end = std::min(parameterList.size(), query.markerCount);
     for (std::size_t i = first; i < end; ++i) {
-        const Parameter& parameter = parameterList[i];
-        const ErrorNumber code =
-            call ? WriteArgument(request, parameter, set) : WriteValue(request, parameter, set);
+        const ValueArray& array = valueArrays_[i];
+        const Parameter& parameter = *array.parameter;
+        const ErrorNumber code = call ? WriteArgument(request, array, set) : WriteValue(request, array, set);
         if (code == kOk) continue;
         if (code == kTruncated) {
             sent_.valueCut = true;
@@ -167,12 +189,13 @@ ErrorNumber Statement::WriteSet(ClientMessage& request, std::size_t set, std::si
     return kOk;
 }
 
-ErrorNumber Statement::WriteValue(ClientMessage& request, const Parameter& parameter, std::size_t set) {
+ErrorNumber Statement::WriteValue(ClientMessage& request, const ValueArray& array, std::size_t set) {
+    const Parameter& parameter = *array.parameter;
     if (parameter.paramOrigin == ParamOrigin::Marker) {
         if (!parameter.Has(kInput)) return kOk;
         SetValue value;
-        if (const ErrorNumber failure = LocateValue(parameter, set, value)) return failure;
-        if (IsStream(parameter) && (value.lengthOrIndicator >= kShortestDirectStream || IsPrepared()))
+        if (const ErrorNumber failure = LocateValue(array, set, value)) return failure;
+        if (array.stream && (value.lengthOrIndicator >= kShortestDirectStream || IsPrepared()))
             return WriteStreamParameter(request, parameter, set, value, parameter.cType);
         return request.PutParameter(value.data, parameter, value.lengthOrIndicator);
     }
@@ -189,7 +212,8 @@ ErrorNumber Statement::WriteValue(ClientMessage& request, const Parameter& param
     return request.PutParameter(text, ownerConnection->WideTextConversion(), parameter.SqlType());
 }
 
-ErrorNumber Statement::WriteArgument(ClientMessage& request, const Parameter& parameter, std::size_t set) {
+ErrorNumber Statement::WriteArgument(ClientMessage& request, const ValueArray& array, std::size_t set) {
+    const Parameter& parameter = *array.parameter;
     if (parameter.paramOrigin == ParamOrigin::Literal) {
         request.PutText(parameter.literalText);
         return kOk;
@@ -200,10 +224,9 @@ ErrorNumber Statement::WriteArgument(ClientMessage& request, const Parameter& pa
     }
     if (parameter.paramOrigin == ParamOrigin::Marker && parameter.Has(kInput)) {
         SetValue value;
-        if (const ErrorNumber failure = LocateValue(parameter, set, value)) return failure;
+        if (const ErrorNumber failure = LocateValue(array, set, value)) return failure;
         if (value.lengthOrIndicator != SQL_DEFAULT_PARAM) {
-            if (IsStream(parameter))
-                return WriteStreamParameter(request, parameter, set, value, parameter.cType);
+            if (array.stream) return WriteStreamParameter(request, parameter, set, value, parameter.cType);
             return request.PutParameter(value.data, parameter, value.lengthOrIndicator);
         }
     }
@@ -226,6 +249,7 @@ ErrorNumber Statement::WriteFastInsertParameters(ClientMessage& request) {
 
     Writer writer(*ownerConnection);
     sent_.refused.assign(rows, false);
+    MapValueArrays();
     const auto writeRow = [&](std::size_t row) {
         if (sent_.refused[row]) return kOk;
         const std::size_t start = buffer.size();
@@ -265,15 +289,16 @@ ErrorNumber Statement::WriteFastRow(ClientMessage& request, std::size_t row, Wri
 }
 
 ErrorNumber Statement::setOutputParam(const RowTemplate::Step& step, std::size_t row, Writer& writer) {
-    const Parameter& parameter = parameterList.at(step.parameter);
+    const ValueArray& array = valueArrays_.at(step.parameter);
+    const Parameter& parameter = *array.parameter;
     if (parameter.paramOrigin == ParamOrigin::Literal) return writer.SetSQL(parameter);
     if (parameter.paramOrigin != ParamOrigin::Marker || !parameter.Has(kInput)) {
         writer.SetNull();  // the slot must not stay empty, or the values after it would shift
         return kOk;
     }
     SetValue value;
-    if (const ErrorNumber failure = LocateValue(parameter, row, value)) return failure;
-    if (IsStream(parameter) && parameter.putDataLength > 0)  // the stream's id, whatever the C type
+    if (const ErrorNumber failure = LocateValue(array, row, value)) return failure;
+    if (array.stream && parameter.putDataLength > 0)  // the stream's id, whatever the C type
         return writer.SetParameter(DBparam(parameter.putDataBuffer, false));
     return writer.SetSQL(value.data, value.lengthOrIndicator, parameter, static_cast<int>(row + 1),
                          static_cast<int>(step.slot));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <stdexcept>
 
 namespace Vantorell {
@@ -61,7 +62,8 @@ ErrorNumber ClientMessage::SendBlocks(bool toTheEnd, const timeval* timeout) {
 }
 
 void ClientMessage::PutBytes(std::string_view bytes) {
-    std::ranges::copy(AsBytes(bytes), AppendItem(Buffer(), bytes.size(), ITEM_STRING8));
+    std::uint8_t* data = AppendItem(Buffer(), bytes.size(), ITEM_STRING8);
+    if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());  // an empty view may have no data
 }
 
 void ClientMessage::PutText(std::wstring_view text, CONV_TYPE kind) {
