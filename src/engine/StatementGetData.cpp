@@ -28,6 +28,22 @@ bool LacksRoomForDayNumber(ServerMessage& reply, SQLLEN capacity, long& length) 
            reply.GetDescriptorValue(SQL_C_CHAR, digits, Descriptor(), capacity, length) == kOutOfRange;
 }
 
+// The value does not fit, so it is converted once as a whole and handed out from there. Kept out of
+// BeginValue, whose every call would otherwise pay for the registers of this rarer path.
+[[gnu::noinline]] ErrorNumber DeliverFirstPiece(ServerMessage& reply, PieceBuffer& pieces,
+                                                const Descriptor& column, const Buffer& target,
+                                                long& length) {
+    const long size = length + static_cast<long>(sizeof(wchar_t));
+    char* whole = pieces.BeginValue(target.cType, IsBinaryType(column.SqlType()), length);
+    const ErrorNumber code = reply.GetDescriptorValue(target.cType, whole, column, size, length);
+    if (!IsDelivered(code)) {
+        pieces.End();
+        return code;
+    }
+    pieces.EndValue(length);
+    return pieces.Deliver(target.data, target.length, length);
+}
+
 }  // namespace
 
 SQLRETURN Statement::GetData(SQLUSMALLINT column, short cType, void* buffer, SQLLEN bufferLength,
@@ -87,22 +103,13 @@ ErrorNumber Statement::BeginDateText(const Column& column, const Buffer& target,
 
 // Delivers the current item, or as much of it as fits.
 ErrorNumber Statement::BeginValue(const Descriptor& column, const Buffer& target, long& length) {
-    ServerMessage& reply = *currentReply;
-    ErrorNumber code = reply.GetDescriptorValue(target.cType, target.data, column, target.length, length);
+    const ErrorNumber code =
+        currentReply->GetDescriptorValue(target.cType, target.data, column, target.length, length);
     // Unlike a bound buffer, a piece can hold part of a character.
     const bool cut = code == kTruncated || (code == kNotConvertible && length != 0);
-    if (!cut || !IsVariableLength(target.cType)) return code;
-
-    // The value does not fit, so it is converted once as a whole and handed out from there.
-    const long size = length + static_cast<long>(sizeof(wchar_t));
-    char* whole = pieces_.BeginValue(target.cType, IsBinaryType(column.SqlType()), length);
-    code = reply.GetDescriptorValue(target.cType, whole, column, size, length);
-    if (!IsDelivered(code)) {
-        pieces_.End();
-        return code;
-    }
-    pieces_.EndValue(length);
-    return pieces_.Deliver(target.data, target.length, length);
+    if (cut && IsVariableLength(target.cType)) [[unlikely]]
+        return DeliverFirstPiece(*currentReply, pieces_, column, target, length);
+    return code;
 }
 
 // Delivers the beginning of the stream whose id is the current item.
