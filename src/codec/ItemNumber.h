@@ -77,6 +77,11 @@ inline double IeeeOf(const ListItem& ieee) {
     return std::bit_cast<float>(static_cast<std::uint32_t>(bits << CHAR_BIT * (sizeof(float) - length)));
 }
 
+// A positive item can hold 64 bits, which is one more than `value`, as read from it, has for its magnitude.
+inline bool HasWrapped(const ListItem& item, long long value) {
+    return value < 0 && (item.type == ITEM_INT_POS || item.type == ITEM_DECIMAL_POS);
+}
+
 // The last two take an item of any number type.
 inline double DoubleOf(const ListItem& number) {
     if (IsIeeeType(number.type)) return IeeeOf(number);

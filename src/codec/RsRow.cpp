@@ -1,7 +1,5 @@
 #include "codec/RsRow.h"
 
-#include <numeric>
-
 #include "codec/ListItem.h"
 
 namespace Vantorell {
@@ -19,9 +17,7 @@ namespace {
 
 }  // namespace
 
-RsRow::RsRow(std::size_t itemCount) : columnItem_(itemCount), items_(itemCount), wrapped_(false) {
-    std::iota(columnItem_.begin(), columnItem_.end(), std::size_t{0});
-}
+RsRow::RsRow(std::size_t itemCount) : items_(itemCount), wrapped_(false) {}
 
 RsRow::RsRow(std::span<const std::size_t> columnOrdinals, std::size_t itemCount)
     : items_(itemCount), wrapped_(true) {
@@ -48,8 +44,8 @@ bool RsRow::indexRow(const std::uint8_t* start, const std::uint8_t* end) {
     const std::span items(items_);
     std::size_t found = 0;
     for (; found < items.size() && at != end; ++found) {
-        items[found] = at;
-        at = ItemAt(at, end).End();
+        items[found] = {at, ItemAt(at, end)};
+        at = items[found].item.End();
     }
 
     if (!wrapped_) {

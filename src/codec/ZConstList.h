@@ -26,6 +26,13 @@ public:
         malformed_ = !DecodeItem(item, listEnd, item_);
     }
 
+    // Stands on the item that begins at `at`, a position in the list, and has been decoded as `item`.
+    void SetItem(const std::uint8_t* at, const ListItem& item) {
+        currentItem = at;
+        item_ = item;
+        malformed_ = false;
+    }
+
     // Stands on a null that is no part of the list.
     void SetNullItem() {
         item_ = {kEmptyItem + sizeof kEmptyItem, 0, ITEM_STRING8};

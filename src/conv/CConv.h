@@ -102,7 +102,14 @@ private:
         if (result != kInvalidValue) len = sizeof out;
         return result;
     }
-    ErrorNumber ToInteger(long long& out, long long lowest, long long highest) const;
+    // Inline, because an integer item is the common case and its bounds are mostly constants.
+    ErrorNumber ToInteger(long long& out, long long lowest, long long highest) const {
+        const ListItem& item = Item();
+        if (!IsIntegerType(item.type) || item.length > kMaxIntegerData) [[unlikely]]
+            return OtherToInteger(out, lowest, highest);
+        out = IntegerOf(item);
+        return HasWrapped(item, out) || out < lowest || out > highest ? kOutOfRange : kOk;
+    }
     ErrorNumber OtherToInteger(long long& out, long long lowest, long long highest) const;
 
     // CConvDates.cpp

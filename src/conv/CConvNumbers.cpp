@@ -18,11 +18,6 @@ namespace {
 constexpr SQLCHAR kNumericPrecision = 19;
 constexpr double kTwoToThe63 = 0x1p63;
 
-// A positive item can hold 64 bits, which is one more than `value`, as read from it, has for its magnitude.
-bool HasWrapped(const ListItem& item, long long value) {
-    return value < 0 && (item.type == ITEM_INT_POS || item.type == ITEM_DECIMAL_POS);
-}
-
 // The power of ten that the last digit other than 0 stands for; nothing for the number zero.
 std::optional<long long> LowestPlace(const NumberParts& parts) {
     const long long exponent = parts.exponent.value_or(0);
@@ -144,14 +139,6 @@ void CConv::GetMetaData(short& out) {
     out = static_cast<short>(ReadLong());
 }
 
-ErrorNumber CConv::ToInteger(long long& out, long long lowest, long long highest) const {
-    const ListItem& item = Item();
-    if (!IsIntegerType(item.type) || item.length > kMaxIntegerData) [[unlikely]]
-        return OtherToInteger(out, lowest, highest);
-    out = IntegerOf(item);
-    return HasWrapped(item, out) || out < lowest || out > highest ? kOutOfRange : kOk;
-}
-
 ErrorNumber CConv::OtherToInteger(long long& out, long long lowest, long long highest) const {
     const ListItem& item = Item();
     if (!IsNumberType(item.type)) {
@@ -180,7 +167,8 @@ ErrorNumber CConv::toFloat(T& out, long& len) const {
         out = static_cast<T>(integer);
         return result;
     }
-    const double value = GetDouble();
+    // No length of an IEEE item is malformed, so it needs none of the checks of GetDouble.
+    const double value = IsIeeeType(type) ? IeeeOf(Item()) : GetDouble();
     out = static_cast<T>(value);
     return std::isinf(out) && !std::isinf(value) ? kOutOfRange : kOk;
 }

@@ -96,14 +96,15 @@ private:
 
     void Put(std::string_view text) {
         char* const to = Position();
+        // Counted first: the copy could, for all the compiler knows, overwrite the counts.
+        stored_ += text.size();
+        room_ -= text.size();
         if (IsWide()) {
             for (std::size_t i = 0; i < text.size(); ++i)
                 Store<wchar_t>(to + i * sizeof(wchar_t), static_cast<unsigned char>(text[i]));
         } else {
             std::memcpy(to, text.data(), text.size());
         }
-        stored_ += text.size();
-        room_ -= text.size();
     }
 
     char* buffer_;

@@ -286,7 +286,8 @@ private:
 
     // ---- StatementRows.cpp
     bool CheckOpenResult();
-    Rowset InitExtendedFetch(SQLULEN size) const;
+    Rowset InitExtendedFetch(SQLULEN size);
+    std::span<const BoundColumn> PlanBoundColumns(const Rowset& rowset);
     SQLRETURN FetchForward(const Rowset& rowset, SQLULEN& rowCount, SQLUSMALLINT* rowStatus);
     void DeliverRow(const Rowset& rowset, SQLULEN row, SQLUSMALLINT* rowStatus, SQLRETURN& outcome);
     SQLRETURN ProcessRow(const Rowset& rowset, SQLULEN row);
@@ -302,8 +303,8 @@ private:
 
     // ---- StatementGetData.cpp
     void SeekColumn(std::size_t number) {
-        if (const std::uint8_t* item = rows_.rowIndex->pListStart(number))
-            currentReply->SetItem(item);
+        if (const RsRow::Entry* entry = rows_.rowIndex->Find(number))
+            currentReply->SetItem(entry->start, entry->item);
         else
             currentReply->SetNullItem();
     }
@@ -320,6 +321,7 @@ private:
     ReadAhead readAhead_;
     RowCursor rows_;
     std::size_t boundColumnCount = 0;
+    std::vector<BoundColumn> fetchColumns_;  // of the fetch that runs, or ran last; kept for its memory
     std::vector<ValueArray> valueArrays_;  // by parameter, for the request being written; kept for its memory
     std::size_t lastGetDataColumn = 0;
     PieceBuffer pieces_;

@@ -41,9 +41,24 @@ bool Statement::CheckOpenResult() {
     return false;
 }
 
-Rowset Statement::InitExtendedFetch(SQLULEN size) const {
+Rowset Statement::InitExtendedFetch(SQLULEN size) {
     const SQLLEN* offset = rowBinding.rowBindOffsetPtr;
-    return {size, options.rowBindSize, offset ? static_cast<SQLULEN>(*offset) : 0};
+    Rowset rowset{size, options.rowBindSize, offset ? static_cast<SQLULEN>(*offset) : 0, {}};
+    rowset.columns = PlanBoundColumns(rowset);
+    return rowset;
+}
+
+// The bound columns of the result, with what every row of `rowset` needs to know of them.
+std::span<const BoundColumn> Statement::PlanBoundColumns(const Rowset& rowset) {
+    fetchColumns_.clear();
+    const std::size_t count = std::min(result.columnCount, boundColumnCount);
+    for (std::size_t number = 1; number <= count; ++number) {
+        const Column& column = columnList[number - 1];
+        if (!column.Has(kBound)) continue;
+        const auto elementSize = static_cast<SQLULEN>(std::max<SQLLEN>(column.bufferLength, 0));
+        fetchColumns_.push_back({&column, number, rowset.Stride(elementSize), IsStream(column)});
+    }
+    return fetchColumns_;
 }
 
 SQLRETURN Statement::FetchRow() {
@@ -110,27 +125,26 @@ void Statement::DeliverRow(const Rowset& rowset, SQLULEN row, SQLUSMALLINT* rowS
 // Converts the bound columns of the current row into element `row` of their arrays.
 SQLRETURN Statement::ProcessRow(const Rowset& rowset, SQLULEN row) {
     SQLRETURN outcome = SQL_SUCCESS;
-    const std::size_t count = std::min(result.columnCount, boundColumnCount);
-    for (std::size_t number = 1; number <= count; ++number) {
-        const Column& column = columnList[number - 1];
-        if (!column.Has(kBound)) continue;
-        SeekColumn(number);
+    const SQLULEN indicatorStride = rowset.Stride(sizeof(SQLLEN));
+    for (const BoundColumn& bound : rowset.columns) {
+        const Column& column = *bound.column;
+        SeekColumn(bound.number);
 
-        void* data = rowset.Element(column.dataPtr, std::max<SQLLEN>(column.bufferLength, 0), row);
+        void* data = rowset.Element(column.dataPtr, bound.stride, row);
         long length = 0;
         const ErrorNumber code =
-            IsStream(column)
+            bound.stream
                 ? ReadBoundStream(column, {column.cType, data, column.bufferLength}, length)
                 : currentReply->GetDescriptorValue(column.cType, data, column, column.bufferLength, length);
         if (column.indicatorPtr && (code == kOk || code == kTruncated))
-            Store(rowset.Element(column.indicatorPtr, sizeof(SQLLEN), row), length);
+            Store(rowset.Element(column.indicatorPtr, indicatorStride, row), length);
         if (code != kOk) [[unlikely]] {
-            result.currentColumn = number;
-            outcome = RecordValueFailure(code, number, rowset);
+            result.currentColumn = bound.number;
+            outcome = RecordValueFailure(code, bound.number, rowset);
             if (outcome == SQL_ERROR) return outcome;
         }
     }
-    result.currentColumn = count + 1;
+    result.currentColumn = std::min(result.columnCount, boundColumnCount) + 1;
     ++result.rowsProcessed;
     return outcome;
 }

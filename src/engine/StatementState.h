@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -128,15 +129,29 @@ struct RowCursor {
     unsigned link = 0;  // the connection's linkCount at the execution
 };
 
+// A bound column as one fetch sees it. Its bindings cannot change while the fetch runs, so what they decide
+// is worked out once for the fetch rather than again for each row.
+struct BoundColumn {
+    const Column* column;
+    std::size_t number;  // from 1
+    SQLULEN stride;      // from one row's element of the data array to the next
+    bool stream;         // the value is read as a stream
+};
+
 // Where the rows of one fetch go.
 struct Rowset {
     SQLULEN size;
     SQLULEN rowBindSize;
     SQLULEN offset;
+    std::span<const BoundColumn> columns;  // those of the result, in their order
 
+    // From one row's element of an array to the next, for elements of `elementSize` bytes.
+    SQLULEN Stride(SQLULEN elementSize) const {
+        return rowBindSize != SQL_BIND_BY_COLUMN ? rowBindSize : elementSize;
+    }
     // Where row `row` has its element of the array at `base`.
-    void* Element(void* base, SQLULEN elementSize, SQLULEN row) const {
-        return Offset(base, offset + row * (rowBindSize != SQL_BIND_BY_COLUMN ? rowBindSize : elementSize));
+    void* Element(void* base, SQLULEN stride, SQLULEN row) const {
+        return Offset(base, offset + row * stride);
     }
 };
 
