@@ -111,6 +111,8 @@ private:
         return HasWrapped(item, out) || out < lowest || out > highest ? kOutOfRange : kOk;
     }
     ErrorNumber OtherToInteger(long long& out, long long lowest, long long highest) const;
+    template <class T>
+    ErrorNumber OtherToFloat(T& out, long& len) const;
 
     // CConvDates.cpp
     ErrorNumber GetCharTemporal(TextTarget& target, long& len, short sqlType) const;

@@ -151,15 +151,21 @@ ErrorNumber CConv::OtherToInteger(long long& out, long long lowest, long long hi
     return NarrowWhole(GetWhole(), out, lowest, highest);
 }
 
+// Apart, because the scratch that text needs would otherwise enlarge the frame of every number item's
+// conversion.
+template <class T>
+[[gnu::noinline]] ErrorNumber CConv::OtherToFloat(T& out, long& len) const {
+    NumberScratch numberScratch;
+    const ErrorNumber result = TextToFloat(TextWithPoint(numberScratch), out);
+    if (result != kInvalidValue) len = sizeof out;
+    return result;
+}
+
 template <class T>
 ErrorNumber CConv::toFloat(T& out, long& len) const {
     const ItemType type = Item().type;
-    if (!IsNumberType(type)) [[unlikely]] {
-        NumberScratch numberScratch;
-        const ErrorNumber result = TextToFloat(TextWithPoint(numberScratch), out);
-        if (result != kInvalidValue) len = sizeof out;
-        return result;
-    }
+    if (!IsNumberType(type)) [[unlikely]]
+        return OtherToFloat(out, len);
     len = sizeof out;
     if (IsIntegerType(type)) {
         long long integer = 0;
