@@ -42,6 +42,15 @@ bool ReadTwoDigits(const char* text, SQLUSMALLINT& value) {
     return tens < 10 && ones < 10;
 }
 
+// The day number of a valid date.
+int DayNumber(int year, int month, int day) {
+    const auto monthsSinceOrigin = static_cast<unsigned>(year * kMonthsPerYear + month) - kMarch;
+    const unsigned years = monthsSinceOrigin / kMonthsPerYear;
+    const unsigned daysBeforeYear = kDaysPer4Years * years / 4 - years / 100 + years / 400;
+    return kOriginDay +
+           static_cast<int>(daysBeforeYear + DaysBeforeMonth(monthsSinceOrigin % kMonthsPerYear)) + day - 1;
+}
+
 }  // namespace
 
 std::tm LocalNow() {
@@ -58,12 +67,7 @@ DATE_STRUCT DateOf(const std::tm& local) {
 }
 
 int GetHorologFromDate(int year, int month, int day) {
-    if (!IsValidDate(year, month, day)) return kInvalidDay;
-    const auto monthsSinceOrigin = static_cast<unsigned>(year * kMonthsPerYear + month) - kMarch;
-    const unsigned years = monthsSinceOrigin / kMonthsPerYear;
-    const unsigned daysBeforeYear = kDaysPer4Years * years / 4 - years / 100 + years / 400;
-    return kOriginDay +
-           static_cast<int>(daysBeforeYear + DaysBeforeMonth(monthsSinceOrigin % kMonthsPerYear)) + day - 1;
+    return IsValidDate(year, month, day) ? DayNumber(year, month, day) : kInvalidDay;
 }
 
 bool Zdate(long long day, DATE_STRUCT& date) {
@@ -90,9 +94,12 @@ long long MakePosix(int day, int seconds, int microseconds) {
 }
 
 long long GetPosixFromDate(const TIMESTAMP_STRUCT& timestamp) {
-    const int day = GetHorologFromDate(DateOf(timestamp));
-    if (day == kInvalidDay) return kInvalidPosix;
-    return MakePosix(day, SecondsOfDay(TimeOf(timestamp)),
+    return IsValidDate(DateOf(timestamp)) ? GetPosixFromValidDate(timestamp) : kInvalidPosix;
+}
+
+long long GetPosixFromValidDate(const TIMESTAMP_STRUCT& timestamp) {
+    return MakePosix(DayNumber(timestamp.year, timestamp.month, timestamp.day),
+                     SecondsOfDay(TimeOf(timestamp)),
                      static_cast<int>(timestamp.fraction / kNanosecondsPerMicrosecond));
 }
 

@@ -116,6 +116,9 @@ constexpr TIME_STRUCT TimeFromSeconds(int seconds) {
 long long MakePosix(int day, int seconds, int microseconds);
 // kInvalidPosix for an invalid date. The time is not checked; nanoseconds are cut to microseconds.
 long long GetPosixFromDate(const TIMESTAMP_STRUCT& timestamp);
+// The same for a timestamp whose date is known to be valid, as after IsValidTimestamp, without checking it
+// again.
+long long GetPosixFromValidDate(const TIMESTAMP_STRUCT& timestamp);
 inline long long GetPosixFromDate(const DATE_STRUCT& date) {
     return GetPosixFromDate(MakeTimestamp(date));
 }

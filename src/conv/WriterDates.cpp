@@ -45,7 +45,7 @@ ErrorNumber Writer::SetSQL(const Parameter& parameter, TIMESTAMP_STRUCT timestam
 
     const auto report = Reporter(parameter, kNoValueText);
     switch (const short sqlType = parameter.SqlType()) {
-        case kSqlPosixTimestamp: return report(SetBigint(parameter, GetPosixFromDate(timestamp)));
+        case kSqlPosixTimestamp: return report(SetBigint(parameter, GetPosixFromValidDate(timestamp)));
         case kSqlHorologDate:
         case SQL_DATE:
         case SQL_TYPE_DATE: return report(SetInteger(parameter, GetHorologFromDate(DateOf(timestamp))));

@@ -60,6 +60,7 @@ RowTemplate::RowTemplate(Bytes rowTemplate, std::size_t slotCount, std::size_t l
         if (slot.parameter) {
             endRun(run.size());
             steps_.push_back({Step::Value, i, *slot.parameter});
+            parametersUsed_ = std::max(parametersUsed_, *slot.parameter + 1);
         } else if (separator) {
             endGroup();
         } else {

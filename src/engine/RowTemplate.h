@@ -35,10 +35,13 @@ public:
 
     const std::vector<Step>& Steps() const { return steps_; }
     std::size_t ItemsPerRow() const { return itemsPerRow_; }
+    // One more than the highest parameter number of its steps; 0 when no step takes a value.
+    std::size_t ParametersUsed() const { return parametersUsed_; }
 
 private:
     std::vector<Step> steps_;
     std::size_t itemsPerRow_ = 0;
+    std::size_t parametersUsed_ = 0;
 };
 
 }  // namespace Vantorell

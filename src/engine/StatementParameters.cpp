@@ -250,6 +250,10 @@ ErrorNumber Statement::WriteFastInsertParameters(ClientMessage& request) {
     Writer writer(*ownerConnection);
     sent_.refused.assign(rows, false);
     MapValueArrays();
+    // The parameters may have been reset since the template was made. The steps index them unchecked, so they
+    // are checked here, once: at() throws as it would have for the first value out of range.
+    const std::size_t used = fast_.rowTemplate.ParametersUsed();
+    if (rows != 0 && used != 0) static_cast<void>(valueArrays_.at(used - 1));
     const auto writeRow = [&](std::size_t row) {
         if (sent_.refused[row]) return kOk;
         const std::size_t start = buffer.size();
@@ -289,7 +293,7 @@ ErrorNumber Statement::WriteFastRow(ClientMessage& request, std::size_t row, Wri
 }
 
 ErrorNumber Statement::setOutputParam(const RowTemplate::Step& step, std::size_t row, Writer& writer) {
-    const ValueArray& array = valueArrays_.at(step.parameter);
+    const ValueArray& array = valueArrays_[step.parameter];  // checked once a request
     const Parameter& parameter = *array.parameter;
     if (parameter.paramOrigin == ParamOrigin::Literal) return writer.SetSQL(parameter);
     if (parameter.paramOrigin != ParamOrigin::Marker || !parameter.Has(kInput)) {

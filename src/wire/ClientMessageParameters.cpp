@@ -160,7 +160,7 @@ ErrorNumber ClientMessage::PutParameter(const TIMESTAMP_STRUCT& timestamp, short
             return PutSeconds(
                 {SecondsOfDay(TimeOf(timestamp)), static_cast<int>(timestamp.fraction), kFractionDigits});
         case kSqlPosixTimestamp:
-            return IsValidTimestamp(timestamp) ? out_.PutParameter(GetPosixFromDate(timestamp))
+            return IsValidTimestamp(timestamp) ? out_.PutParameter(GetPosixFromValidDate(timestamp))
                                                : kInvalidDatetime;
         default: return out_.PutParameter(timestamp, sqlType);
     }
