@@ -16,22 +16,6 @@ namespace {
 // The server's seconds may exceed a day; they are accepted for as many days as an hour field can count.
 constexpr int kSecondsLimit = std::numeric_limits<SQLUSMALLINT>::max() / kHoursPerDay * kSecondsPerDay;
 
-constexpr bool IsCharacterType(int sqlType) {
-    return IsNarrowCharType(sqlType) || (kUnicodeBuild && IsWideCharType(sqlType));
-}
-
-constexpr bool IsDateType(int sqlType) {
-    return sqlType == SQL_TYPE_DATE || sqlType == SQL_DATE;
-}
-
-constexpr bool IsTimeType(int sqlType) {
-    return sqlType == SQL_TYPE_TIME || sqlType == SQL_TIME;
-}
-
-constexpr bool IsTimestampType(int sqlType) {
-    return sqlType == SQL_TYPE_TIMESTAMP || sqlType == SQL_TIMESTAMP;
-}
-
 // Ends a conversion that has filled `structure`, or has found its source invalid.
 template <class Structure>
 ErrorNumber Checked(bool valid, const Structure& structure, long& len) {

@@ -19,7 +19,7 @@ constexpr bool IsNumberColumn(short sqlType) {
 }  // namespace
 
 ErrorNumber OutConv::PutParameter(Bytes data, CONV_TYPE kind, short sqlType, long maxLength) {
-    if (data.empty()) return IsCharacterColumn(sqlType) || IsBinaryType(sqlType) ? PutEmpty() : kInvalidValue;
+    if (data.empty()) return IsCharacterType(sqlType) || IsBinaryType(sqlType) ? PutEmpty() : kInvalidValue;
 
     const std::size_t limit = maxLength > 0 ? maxLength : kNoLimit;
     return IsWide(kind) ? PutWide(data, kind, sqlType, limit) : PutNarrow(AsText(data), kind, sqlType, limit);
@@ -57,7 +57,7 @@ ErrorNumber OutConv::PutWide(Bytes data, CONV_TYPE kind, short sqlType, std::siz
 }
 
 ErrorNumber OutConv::PutNarrow(std::string_view text, CONV_TYPE kind, short sqlType, std::size_t limit) {
-    if (IsCharacterColumn(sqlType)) return PutCharacters(text, kind, sqlType, limit);
+    if (IsCharacterType(sqlType)) return PutCharacters(text, kind, sqlType, limit);
     if (IsBinaryType(sqlType)) return PutEncoded({text}, limit);
     if (IsOdbcTemporalType(sqlType)) return PutTemporalText(text, sqlType);
     if (!IsNumberColumn(sqlType)) return kRestrictedConversion;

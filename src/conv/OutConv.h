@@ -75,11 +75,6 @@ public:
 private:
     static constexpr std::size_t kInitialCapacity = 512;
 
-    // The 8-bit libraries know no wide SQL types.
-    static constexpr bool IsCharacterColumn(short sqlType) {
-        return IsNarrowCharType(sqlType) || (kUnicodeBuild && IsWideCharType(sqlType));
-    }
-
     ErrorNumber PutWide(Bytes data, CONV_TYPE kind, short sqlType, std::size_t limit);
     ErrorNumber PutNarrow(std::string_view text, CONV_TYPE kind, short sqlType, std::size_t limit);
     ErrorNumber PutCharacters(std::string_view text, CONV_TYPE kind, short sqlType, std::size_t limit);

@@ -6,18 +6,6 @@
 namespace Vantorell {
 namespace {
 
-constexpr bool IsDateColumn(short sqlType) {
-    return sqlType == SQL_DATE || sqlType == SQL_TYPE_DATE;
-}
-
-constexpr bool IsTimeColumn(short sqlType) {
-    return sqlType == SQL_TIME || sqlType == SQL_TYPE_TIME;
-}
-
-constexpr bool IsTimestampColumn(short sqlType) {
-    return sqlType == SQL_TIMESTAMP || sqlType == SQL_TYPE_TIMESTAMP;
-}
-
 // Of an escape such as {d '2024-01-05'}, what stands between the quotes; empty when it has no two.
 std::string_view Unescaped(std::string_view text) {
     if (!text.starts_with('{')) return text;
@@ -51,8 +39,8 @@ constexpr std::string_view kMidnight = "00:00:00";
 
 ErrorNumber OutConv::PutParameter(const DATE_STRUCT& date, short sqlType) {
     if (!IsValidDate(date)) return kInvalidDatetime;
-    if (IsTimestampColumn(sqlType)) return PutParameter(MakeTimestamp(date), sqlType);
-    if (!IsDateColumn(sqlType) && !IsCharacterColumn(sqlType)) return kNotConvertible;
+    if (IsTimestampType(sqlType)) return PutParameter(MakeTimestamp(date), sqlType);
+    if (!IsDateType(sqlType) && !IsCharacterType(sqlType)) return kNotConvertible;
 
     appendStringDate(date);
     return kOk;
@@ -60,17 +48,17 @@ ErrorNumber OutConv::PutParameter(const DATE_STRUCT& date, short sqlType) {
 
 ErrorNumber OutConv::PutParameter(const TIME_STRUCT& time, short sqlType) {
     if (!IsValidTime(time)) return kInvalidDatetime;
-    if (IsTimestampColumn(sqlType)) return PutParameter(MakeTimestamp(Today(), time), sqlType);
-    if (!IsTimeColumn(sqlType) && !IsCharacterColumn(sqlType)) return kNotConvertible;
+    if (IsTimestampType(sqlType)) return PutParameter(MakeTimestamp(Today(), time), sqlType);
+    if (!IsTimeType(sqlType) && !IsCharacterType(sqlType)) return kNotConvertible;
 
     appendStringTime(time);
     return kOk;
 }
 
 ErrorNumber OutConv::PutParameter(const TIMESTAMP_STRUCT& timestamp, short sqlType) {
-    if (IsDateColumn(sqlType)) return PutParameter(DateOf(timestamp), sqlType);
-    if (IsTimeColumn(sqlType)) return PutParameter(TimeOf(timestamp), sqlType);
-    if (!IsTimestampColumn(sqlType) && !IsCharacterColumn(sqlType)) return kNotConvertible;
+    if (IsDateType(sqlType)) return PutParameter(DateOf(timestamp), sqlType);
+    if (IsTimeType(sqlType)) return PutParameter(TimeOf(timestamp), sqlType);
+    if (!IsTimestampType(sqlType) && !IsCharacterType(sqlType)) return kNotConvertible;
     if (!IsValidTimestamp(timestamp)) return kInvalidDatetime;
 
     char text[kMaxTimestampTextLength];
@@ -87,8 +75,8 @@ void OutConv::appendStringTime(const TIME_STRUCT& time) {
 
 ErrorNumber OutConv::PutTemporalText(std::string_view text, short sqlType) {
     text = Unescaped(text);
-    if (IsDateColumn(sqlType)) return putDate(text);
-    return IsTimeColumn(sqlType) ? putTime(text) : putTimestamp(text);
+    if (IsDateType(sqlType)) return putDate(text);
+    return IsTimeType(sqlType) ? putTime(text) : putTimestamp(text);
 }
 
 ErrorNumber OutConv::putDate(std::string_view text) {

@@ -5,6 +5,8 @@
 #include <sqlext.h>
 #include <sqlucode.h>
 
+#include "runtime/Build.h"
+
 namespace Vantorell {
 
 static_assert(sizeof(SQLWCHAR) == 4 && sizeof(SQLLEN) == 8);
@@ -39,6 +41,23 @@ constexpr bool IsNarrowCharType(int sqlType) {
 
 constexpr bool IsWideCharType(int sqlType) {
     return sqlType == SQL_WCHAR || sqlType == SQL_WVARCHAR || sqlType == SQL_WLONGVARCHAR;
+}
+
+// The text types of this build: the 8-bit libraries know no wide SQL types.
+constexpr bool IsCharacterType(int sqlType) {
+    return IsNarrowCharType(sqlType) || (kUnicodeBuild && IsWideCharType(sqlType));
+}
+
+constexpr bool IsDateType(int sqlType) {
+    return sqlType == SQL_TYPE_DATE || sqlType == SQL_DATE;
+}
+
+constexpr bool IsTimeType(int sqlType) {
+    return sqlType == SQL_TYPE_TIME || sqlType == SQL_TIME;
+}
+
+constexpr bool IsTimestampType(int sqlType) {
+    return sqlType == SQL_TYPE_TIMESTAMP || sqlType == SQL_TIMESTAMP;
 }
 
 constexpr bool IsServerTemporalType(int sqlType) {
