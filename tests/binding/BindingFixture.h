@@ -45,6 +45,15 @@ protected:
         EXPECT_EQ(Statement(connection).Query(sql), (Rows{{"first"}, {value}, {"last"}}));
     }
 
+    // The query over a shared-memory channel, whose records have no length, then the end of the connection
+    // and of its device.
+    void ExpectQueryOverSharedMemory() {
+        ExpectQueryToWork();
+        EXPECT_EQ(cpp_binding_get_record_len(NewMessenger().get()), -1);
+        connection.Must(SQLDisconnect(connection));
+        cpp_binding_device_disconnect(connection);
+    }
+
     const std::wstring port = std::to_wstring(peer.Port());
     bool unicodeServer = false;
 };

@@ -16,10 +16,7 @@ TEST_F(SharedMemoryOnlyTest, TheLogonsSocketIsClosedOnceSharedMemoryTakesOver) {
     EXPECT_EQ(job.channel.flag, 0);
 
     // The peer serves one link at a time, so it answers only once the logon's socket is closed.
-    ExpectQueryToWork();
-    EXPECT_EQ(cpp_binding_get_record_len(NewMessenger().get()), -1);
-    connection.Must(SQLDisconnect(connection));
-    cpp_binding_device_disconnect(connection);
+    ExpectQueryOverSharedMemory();
     EXPECT_EQ(job.channel.closes, 1);
 }
 

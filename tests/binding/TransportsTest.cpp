@@ -143,10 +143,7 @@ TEST_F(TransportsTest, AQueryRunsOverSharedMemoryOnceTheLogonsLinkIsClosed) {
         EXPECT_EQ(job.channel.flag, flag);
         EXPECT_EQ(job.channel.wait, 12);
 
-        ExpectQueryToWork();
-        EXPECT_EQ(cpp_binding_get_record_len(NewMessenger().get()), -1);
-        connection.Must(SQLDisconnect(connection));
-        cpp_binding_device_disconnect(connection);
+        ExpectQueryOverSharedMemory();
         EXPECT_EQ(job.channel.closes, 1);
     }
 }
