@@ -153,7 +153,7 @@ TEST_F(NarrowText, TheTraceShowsWhatTheBufferHeldOfTheCompletedString) {
     Canvas<char> completed(12);
     SQLSMALLINT length = 0;
     peer.Logon();
-    // Room for nine bytes: nine characters would be ten, and the ninth byte would split the É.
+    // Room for nine bytes: nine characters would be ten, and the ninth byte would split the é.
     EXPECT_EQ(SQLDriverConnect(connection, nullptr, Narrow(peer.ConnectionString() + "DRIVER=Véxa"), SQL_NTS,
                                completed.Data(), 10, &length, SQL_DRIVER_NOPROMPT),
               SQL_SUCCESS_WITH_INFO);
