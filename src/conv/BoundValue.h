@@ -3,28 +3,41 @@
 
 #include <cstring>
 #include <optional>
+#include <type_traits>
 
 #include "codec/ByteBuffer.h"
 #include "conv/SqlTypes.h"
 
 namespace Vantorell {
 
-// Nothing for a C type that is no integer, and for SQL_C_UBIGINT, which the server has no form for.
-inline std::optional<long long> LoadBoundInteger(const void* data, short cType) {
+// What `use(std::type_identity<T>{})` returns for the integer type T that `cType` names, or `otherwise()`
+// for a C type that is no integer, and for SQL_C_UBIGINT, which the server has no form for.
+template <class Use, class Otherwise>
+auto WithBoundIntegerType(short cType, Use use, Otherwise otherwise) {
     switch (cType) {
         case SQL_C_BIT:
-        case SQL_C_UTINYINT: return Load<SQLCHAR>(data);
+        case SQL_C_UTINYINT: return use(std::type_identity<SQLCHAR>{});
         case SQL_C_TINYINT:
-        case SQL_C_STINYINT: return Load<SQLSCHAR>(data);
-        case SQL_C_USHORT: return Load<SQLUSMALLINT>(data);
+        case SQL_C_STINYINT: return use(std::type_identity<SQLSCHAR>{});
+        case SQL_C_USHORT: return use(std::type_identity<SQLUSMALLINT>{});
         case SQL_C_SHORT:
-        case SQL_C_SSHORT: return Load<SQLSMALLINT>(data);
-        case SQL_C_ULONG: return Load<SQLUINTEGER>(data);
+        case SQL_C_SSHORT: return use(std::type_identity<SQLSMALLINT>{});
+        case SQL_C_ULONG: return use(std::type_identity<SQLUINTEGER>{});
         case SQL_C_LONG:
-        case SQL_C_SLONG: return Load<SQLINTEGER>(data);
-        case SQL_C_SBIGINT: return Load<SQLBIGINT>(data);
-        default: return std::nullopt;
+        case SQL_C_SLONG: return use(std::type_identity<SQLINTEGER>{});
+        case SQL_C_SBIGINT: return use(std::type_identity<SQLBIGINT>{});
+        default: return otherwise();
     }
+}
+
+// Nothing where WithBoundIntegerType finds no integer type.
+inline std::optional<long long> LoadBoundInteger(const void* data, short cType) {
+    return WithBoundIntegerType(
+        cType,
+        [data]<class T>(std::type_identity<T>) {
+            return std::optional(static_cast<long long>(Load<T>(data)));
+        },
+        [] { return std::optional<long long>(); });
 }
 
 // The bytes before the terminator of a value of a variable-length C type. Bytes have no terminator: theirs

@@ -1,7 +1,10 @@
 // The items of a row, and the choice of conversion by C type.
 #include "conv/Writer.h"
 
+#include <climits>
+#include <limits>
 #include <string>
+#include <type_traits>
 
 #include "conv/BoundValue.h"
 #include "runtime/Trace.h"
@@ -56,34 +59,82 @@ void Writer::Set(const EncodedText& text) {
     list_.Commit(DBList::Set(AsBytes(text.bytes), text.Type() == ITEM_UNICODE, room, offset));
 }
 
-ErrorNumber Writer::SetBound(const Parameter& parameter, const void* data, int length) {
+Writer::Conversion Writer::ConversionFor(const Parameter& parameter) {
+    const short sqlType = parameter.SqlType();
+    const bool realColumn = sqlType == SQL_FLOAT || sqlType == SQL_DOUBLE;
     switch (parameter.cType) {
         case SQL_C_CHAR:
+            if (sqlType == SQL_CHAR || sqlType == SQL_VARCHAR) return &Writer::SetBoundLocaleText;
+            return &Writer::SetBoundBytes;
         case SQL_C_WCHAR:
-        case SQL_C_BINARY: {
-            const auto bytes = BoundBytes(data, length, parameter.cType, parameter.bufferLength);
-            return bytes ? SetVariableLength(parameter, *bytes) : kInvalidLength;
-        }
-        case SQL_C_NUMERIC: return SetSQL(parameter, Load<SQL_NUMERIC_STRUCT>(data));
-        case SQL_C_FLOAT: return SetSQL(parameter, double{Load<float>(data)});
-        case SQL_C_DOUBLE: return SetSQL(parameter, Load<double>(data));
+        case SQL_C_BINARY: return &Writer::SetBoundBytes;
+        case SQL_C_NUMERIC: return &Writer::SetBoundValue<SQL_NUMERIC_STRUCT>;
+        case SQL_C_FLOAT:
+            return realColumn ? &Writer::SetBoundReal<float> : &Writer::SetBoundValue<float, double>;
+        case SQL_C_DOUBLE: return realColumn ? &Writer::SetBoundReal<double> : &Writer::SetBoundValue<double>;
         case SQL_C_DATE:
-        case SQL_C_TYPE_DATE: return SetSQL(parameter, Load<DATE_STRUCT>(data));
+        case SQL_C_TYPE_DATE: return &Writer::SetBoundValue<DATE_STRUCT>;
         case SQL_C_TIME:
-        case SQL_C_TYPE_TIME: return SetSQL(parameter, Load<TIME_STRUCT>(data));
+        case SQL_C_TYPE_TIME: return &Writer::SetBoundValue<TIME_STRUCT>;
         case SQL_C_TIMESTAMP:
-        case SQL_C_TYPE_TIMESTAMP: return SetSQL(parameter, Load<TIMESTAMP_STRUCT>(data));
+        case SQL_C_TYPE_TIMESTAMP: return &Writer::SetBoundValue<TIMESTAMP_STRUCT>;
         case SQL_C_BIT:
-            if (parameter.SqlType() == SQL_BINARY || parameter.SqlType() == SQL_LONGVARBINARY)
-                return kNotConvertible;
+            if (sqlType == SQL_BINARY || sqlType == SQL_LONGVARBINARY) return &Writer::NotConvertible;
             break;
         default: break;
     }
-    const auto integer = LoadBoundInteger(data, parameter.cType);
-    if (!integer) return kGeneralError;
-    if (parameter.cType == SQL_C_SBIGINT || parameter.cType == SQL_C_ULONG)
-        return SetSQL(parameter, *integer);
-    return SetSQL(parameter, static_cast<int>(*integer));
+    return WithBoundIntegerType(
+        parameter.cType, [sqlType]<class T>(std::type_identity<T>) { return IntegerConversion<T>(sqlType); },
+        []() -> Conversion { return &Writer::NoConversion; });
+}
+
+// An integer that an int can hold is converted as an int, which a floating-point column checks as such.
+template <class CInteger>
+Writer::Conversion Writer::IntegerConversion(short sqlType) {
+    using Value = std::conditional_t<(std::numeric_limits<CInteger>::max() > INT_MAX), long long, int>;
+    switch (sqlType) {
+        case SQL_TINYINT:
+        case SQL_SMALLINT:
+        case SQL_INTEGER:
+        case SQL_BIGINT: return &Writer::SetBoundInteger<CInteger>;
+        default: return &Writer::SetBoundValue<CInteger, Value>;
+    }
+}
+
+template <class CInteger>
+ErrorNumber Writer::SetBoundInteger(const Parameter& parameter, const void* data, int /*length*/) {
+    // NOLINTNEXTLINE(bugprone-signed-char-misuse): a number, not a character
+    const long long value = Load<CInteger>(data);
+    const short sqlType = parameter.SqlType();
+    const bool written =
+        sqlType == SQL_BIGINT ? SetBigint(parameter, value) : SetInteger(parameter, value, sqlType);
+    return Reporter(parameter, value)(written);
+}
+
+template <class CReal>
+ErrorNumber Writer::SetBoundReal(const Parameter& parameter, const void* data, int /*length*/) {
+    const double value = Load<CReal>(data);
+    return Reporter(parameter, value)(SetDouble(parameter, value));
+}
+
+ErrorNumber Writer::SetBoundLocaleText(const Parameter& parameter, const void* data, int length) {
+    const auto bytes = BoundBytes(data, length, SQL_C_CHAR, parameter.bufferLength);
+    if (!bytes) return kInvalidLength;
+    const std::string_view text = AsText(*bytes);
+    return Reporter(parameter, text)(SetText(parameter, encoder_.LocaleToUnicode(text)));
+}
+
+ErrorNumber Writer::SetBoundBytes(const Parameter& parameter, const void* data, int length) {
+    const auto bytes = BoundBytes(data, length, parameter.cType, parameter.bufferLength);
+    return bytes ? SetVariableLength(parameter, *bytes) : kInvalidLength;
+}
+
+ErrorNumber Writer::NotConvertible(const Parameter& /*parameter*/, const void* /*data*/, int /*length*/) {
+    return kNotConvertible;
+}
+
+ErrorNumber Writer::NoConversion(const Parameter& /*parameter*/, const void* /*data*/, int /*length*/) {
+    return kGeneralError;
 }
 
 ErrorNumber Writer::SetVariableLength(const Parameter& parameter, Bytes data) {

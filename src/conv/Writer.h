@@ -28,15 +28,22 @@ public:
     // Each appends one item and returns kOk, or appends nothing and returns why. With kValidationFailed,
     // the server's lastValidationText names the field and the value.
 
+    // How the bound values of a parameter become items: read as its C type and converted for its SQL type.
+    // It depends on nothing else, so it is chosen once for all the values of the parameter. `length` is
+    // SQL_NTS or a length in bytes.
+    using Conversion = ErrorNumber (Writer::*)(const Parameter& parameter, const void* data, int length);
+    static Conversion ConversionFor(const Parameter& parameter);
+
     // A bound value. `lengthOrIndicator` is SQL_NULL_DATA, SQL_NTS or a length in bytes; the last two
     // arguments are for the trace. Inline, since it runs for every value of every row.
-    ErrorNumber SetSQL(const void* data, int lengthOrIndicator, const Parameter& parameter, int paramSet,
-                       int parameterNumber) {
+    ErrorNumber SetSQL(Conversion conversion, const void* data, int lengthOrIndicator,
+                       const Parameter& parameter, int paramSet, int parameterNumber) {
         if (lengthOrIndicator == SQL_NULL_DATA) {
             SetNull();
             return kOk;
         }
-        return Traced(SetBound(parameter, data, lengthOrIndicator), parameter, paramSet, parameterNumber);
+        return Traced((this->*conversion)(parameter, data, lengthOrIndicator), parameter, paramSet,
+                      parameterNumber);
     }
     // A literal of the SQL text.
     ErrorNumber SetSQL(const Parameter& parameter);
@@ -65,8 +72,27 @@ private:
     bool Set(long long mantissa, int exponent);
     void Set(const EncodedText& text);
 
-    ErrorNumber SetBound(const Parameter& parameter, const void* data, int length);
+    // ---- Bound values (Writer.cpp), one conversion for each C type. Each reads the value and hands it on to
+    // the conversion for SQL types below.
+    template <class CValue, class Value = CValue>
+    ErrorNumber SetBoundValue(const Parameter& parameter, const void* data, int /*length*/) {
+        return SetSQL(parameter, static_cast<Value>(Load<CValue>(data)));
+    }
+    ErrorNumber SetBoundBytes(const Parameter& parameter, const void* data, int length);
     ErrorNumber SetVariableLength(const Parameter& parameter, Bytes data);
+    ErrorNumber NotConvertible(const Parameter& parameter, const void* data, int length);
+    ErrorNumber NoConversion(const Parameter& parameter, const void* data, int length);
+
+    // The commonest pairs of C and SQL type go straight to the check that the conversion for their SQL
+    // type would come to.
+    template <class CInteger>
+    ErrorNumber SetBoundInteger(const Parameter& parameter, const void* data, int length);
+    template <class CReal>
+    ErrorNumber SetBoundReal(const Parameter& parameter, const void* data, int length);
+    ErrorNumber SetBoundLocaleText(const Parameter& parameter, const void* data, int length);
+    template <class CInteger>
+    static Conversion IntegerConversion(short sqlType);
+
     static ErrorNumber Traced(ErrorNumber result, const Parameter& parameter, int paramSet,
                               int parameterNumber) {
         return result == kOk ? kOk : TraceFailure(result, parameter, paramSet, parameterNumber);

@@ -128,8 +128,9 @@ private:
         void* indicators;    // likewise; null when there are none
         SQLULEN dataStride;  // from one set to the next
         SQLULEN indicatorStride;
-        SQLLEN longest;  // the greatest length that a value may claim
-        bool stream;     // a long value, which goes apart from the request
+        SQLLEN longest;                 // the greatest length that a value may claim
+        bool stream;                    // a long value, which goes apart from the request
+        Writer::Conversion conversion;  // how a fast insert writes its values
     };
 
     // Why a direct request is sent: the application asked, or the server no longer has the prepared query.

@@ -100,6 +100,7 @@ Statement::ValueArray Statement::ArrayOf(const Parameter& parameter) const {
         // Only the length of a variable-length type is the application's to give.
         .longest = IsVariableLength(parameter.cType) ? longest : LLONG_MAX,
         .stream = IsStream(parameter),
+        .conversion = Writer::ConversionFor(parameter),
     };
 }
 
@@ -304,8 +305,8 @@ ErrorNumber Statement::setOutputParam(const RowTemplate::Step& step, std::size_t
     if (const ErrorNumber failure = LocateValue(array, row, value)) return failure;
     if (array.stream && parameter.putDataLength > 0)  // the stream's id, whatever the C type
         return writer.SetParameter(DBparam(parameter.putDataBuffer, false));
-    return writer.SetSQL(value.data, value.lengthOrIndicator, parameter, static_cast<int>(row + 1),
-                         static_cast<int>(step.slot));
+    return writer.SetSQL(array.conversion, value.data, value.lengthOrIndicator, parameter,
+                         static_cast<int>(row + 1), static_cast<int>(step.slot));
 }
 
 }  // namespace Vantorell

@@ -20,7 +20,8 @@ protected:
 
     Outcome Write(const Value& value) {
         writer.Clear();
-        const ErrorNumber code = writer.SetSQL(value.Misaligned(), value.length, parameter, 1, 1);
+        const ErrorNumber code = writer.SetSQL(Writer::ConversionFor(parameter), value.Misaligned(),
+                                               value.length, parameter, 1, 1);
         return {writer.View(), code};
     }
 
@@ -72,6 +73,11 @@ TEST_F(WriterTest, IntegersOfEitherWidth) {
         {CInt(1), SQL_DECIMAL, kRefused},
         {CBigint(1), SQL_DECIMAL, kGeneralError},
         {Fixed(SQL_C_ULONG, -1), SQL_INTEGER, kRefused},
+        {Fixed(SQL_C_ULONG, -1), SQL_BIGINT, Integer(0xFFFF'FFFF)},
+        {Fixed(SQL_C_USHORT, SQLUSMALLINT{0xFFFF}), SQL_SMALLINT, kRefused},
+        {Fixed(SQL_C_STINYINT, SQLSCHAR{-128}), SQL_TINYINT, Integer(-128)},
+        {CBigint(1LL << 31), SQL_INTEGER, kRefused},
+        {Fixed(SQL_C_BIT, '\1'), SQL_SMALLINT, Integer(1)},
         {CBigint(LLONG_MIN), SQL_VARCHAR, String8("-9223372036854775808")},
         {CBigint(kPosixOfJanuary5 + 500), SQL_TIMESTAMP, String8("2024-01-05 00:00:00.0005")},
         {CBigint(kPosixOfLastSecondOf1969), kPosixColumn, Integer(kPosixOfLastSecondOf1969)},
@@ -86,6 +92,8 @@ TEST_F(WriterTest, IntegersOfEitherWidth) {
 TEST_F(WriterTest, Doubles) {
     Expect({
         {Fixed(SQL_C_FLOAT, 1.5F), SQL_DOUBLE, Double(1.5)},
+        {Fixed(SQL_C_FLOAT, -2.5F), SQL_SMALLINT, Integer(-2)},
+        {CDouble(1e300), SQL_FLOAT, Double(1e300)},
         {CDouble(1.5), SQL_NUMERIC, Decimal(1'500'000'000'000'000'000, -18)},
         {CDouble(1e300), SQL_NUMERIC, kRefused},
         {CDouble(NAN), SQL_NUMERIC, kRefused},
