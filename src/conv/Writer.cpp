@@ -1,15 +1,22 @@
-// The items of a row, and the choice of conversion by C type.
+// The items of a row, those checked against the column, and the choice of conversion by C type.
 #include "conv/Writer.h"
 
 #include <climits>
 #include <limits>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "conv/BoundValue.h"
+#include "conv/Calendar.h"
 #include "runtime/Trace.h"
 
 namespace Vantorell {
+namespace {
+
+constexpr long kLengthUnchecked = 2;  // a truncateFlag
+
+}  // namespace
 
 ErrorNumber Writer::SetSQL(const Parameter& parameter) {
     const ErrorNumber result = SetWideText(parameter, WideBytes(parameter.literalText));
@@ -58,6 +65,57 @@ void Writer::Set(const EncodedText& text) {
     std::uint8_t* room = checkBufferSize(kLongHeaderSize + text.bytes.size());
     list_.Commit(DBList::Set(AsBytes(text.bytes), text.Type() == ITEM_UNICODE, room, offset));
 }
+
+// ---- Checked items.
+
+bool Writer::SetInteger(const Parameter& parameter, long long value, short sqlType) {
+    const bool inRange = sqlType == SQL_TINYINT    ? std::in_range<SQLSCHAR>(value)
+                         : sqlType == SQL_SMALLINT ? std::in_range<SQLSMALLINT>(value)
+                                                   : std::in_range<SQLINTEGER>(value);
+    if (!inRange || !Validate(parameter, static_cast<int>(value))) return false;
+    Set(value);
+    return true;
+}
+
+bool Writer::SetBit(long long value) {
+    if (value != 0 && value != 1) return false;
+    Set(value);
+    return true;
+}
+
+bool Writer::SetBigint(const Parameter& parameter, long long value) {
+    if (!Validate(parameter, value)) return false;
+    Set(value);
+    return true;
+}
+
+bool Writer::SetDouble(const Parameter& parameter, double value) {
+    if (!Validate(parameter, value)) return false;
+    Set(value);
+    return true;
+}
+
+bool Writer::SetDecimal(const Parameter& parameter, long long mantissa, int exponent) {
+    return Validate(parameter, mantissa, exponent) && Set(mantissa, exponent);
+}
+
+bool Writer::SetDay(const Parameter& parameter, long long day) {
+    return IsValidDay(day) && SetInteger(parameter, day);
+}
+
+bool Writer::SetString(const Parameter& parameter, EncodedText text) {
+    if (!ValidateString(parameter, text)) return false;
+    Set(text);
+    return true;
+}
+
+bool Writer::SetText(const Parameter& parameter, const EncodedText& text) {
+    if (parameter.truncateFlag != kLengthUnchecked) return SetString(parameter, text);
+    Set(text);
+    return true;
+}
+
+// ---- Bound values.
 
 Writer::Conversion Writer::ConversionFor(const Parameter& parameter) {
     const short sqlType = parameter.SqlType();

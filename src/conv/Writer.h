@@ -102,7 +102,7 @@ private:
     static ErrorNumber WrongType();
     static int SlotOf(const Parameter& parameter) { return static_cast<int>(parameter.itemPosition); }
 
-    // ---- Checked items (WriterValidation.cpp).
+    // ---- Checked items (Writer.cpp, beside the bound values that mostly come to them).
     // Each is false, with nothing written, when the column refuses the value.
 
     // A `sqlType` of TINYINT or SMALLINT narrows the range.
@@ -116,6 +116,8 @@ private:
     // the check.
     bool SetString(const Parameter& parameter, EncodedText text);
     bool SetText(const Parameter& parameter, const EncodedText& text);
+
+    // ---- The checks (WriterValidation.cpp).
 
     static bool Validate(const Parameter& parameter, int value);
     static bool Validate(const Parameter& parameter, long long value);

@@ -15,7 +15,6 @@ namespace {
 
 using Kind = DBparam::Kind;
 
-constexpr long kLengthUnchecked = 2;  // a truncateFlag
 constexpr std::size_t kMaxValueTextLength = 80;
 
 // `compare` orders the value against a bound, and calls a bound of a kind that it cannot take unordered.
@@ -82,53 +81,6 @@ bool Writer::ValidateString(const Parameter& parameter, EncodedText& text) {
     if (parameter.describedSize == 0 || text.Units() <= parameter.describedSize) return true;
     if (parameter.truncateFlag == 0) return false;
     text.CutTo(parameter.describedSize);
-    return true;
-}
-
-bool Writer::SetInteger(const Parameter& parameter, long long value, short sqlType) {
-    const bool inRange = sqlType == SQL_TINYINT    ? std::in_range<SQLSCHAR>(value)
-                         : sqlType == SQL_SMALLINT ? std::in_range<SQLSMALLINT>(value)
-                                                   : std::in_range<SQLINTEGER>(value);
-    if (!inRange || !Validate(parameter, static_cast<int>(value))) return false;
-    Set(value);
-    return true;
-}
-
-bool Writer::SetBit(long long value) {
-    if (value != 0 && value != 1) return false;
-    Set(value);
-    return true;
-}
-
-bool Writer::SetBigint(const Parameter& parameter, long long value) {
-    if (!Validate(parameter, value)) return false;
-    Set(value);
-    return true;
-}
-
-bool Writer::SetDouble(const Parameter& parameter, double value) {
-    if (!Validate(parameter, value)) return false;
-    Set(value);
-    return true;
-}
-
-bool Writer::SetDecimal(const Parameter& parameter, long long mantissa, int exponent) {
-    return Validate(parameter, mantissa, exponent) && Set(mantissa, exponent);
-}
-
-bool Writer::SetDay(const Parameter& parameter, long long day) {
-    return IsValidDay(day) && SetInteger(parameter, day);
-}
-
-bool Writer::SetString(const Parameter& parameter, EncodedText text) {
-    if (!ValidateString(parameter, text)) return false;
-    Set(text);
-    return true;
-}
-
-bool Writer::SetText(const Parameter& parameter, const EncodedText& text) {
-    if (parameter.truncateFlag != kLengthUnchecked) return SetString(parameter, text);
-    Set(text);
     return true;
 }
 

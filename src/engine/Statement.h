@@ -249,6 +249,7 @@ private:
     ErrorNumber StoredProcedureWriteParameters(ClientMessage& request);
     ErrorNumber WriteSet(ClientMessage& request, std::size_t set, std::size_t first);
     ErrorNumber WriteValue(ClientMessage& request, const ValueArray& array, std::size_t set);
+    ErrorNumber WriteLiteral(ClientMessage& request, const Parameter& parameter, std::size_t set);
     ErrorNumber WriteArgument(ClientMessage& request, const ValueArray& array, std::size_t set);
     ErrorNumber WriteFastInsertParameters(ClientMessage& request);
     ErrorNumber WriteFastRow(ClientMessage& request, std::size_t row, Writer& writer);

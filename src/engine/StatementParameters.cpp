@@ -168,6 +168,32 @@ ErrorNumber Statement::StoredProcedureWriteParameters(ClientMessage& request) {
     return WriteSets(request, paramBinding.paramsetSize, writeSet, [] {});
 }
 
+// Inline in WriteSet, since it runs for every value of every set; values of the SQL text go apart.
+[[gnu::always_inline]] inline ErrorNumber Statement::WriteValue(ClientMessage& request,
+                                                                const ValueArray& array, std::size_t set) {
+    const Parameter& parameter = *array.parameter;
+    if (parameter.paramOrigin != ParamOrigin::Marker) return WriteLiteral(request, parameter, set);
+    if (!parameter.Has(kInput)) return kOk;
+    SetValue value;
+    if (const ErrorNumber failure = LocateValue(array, set, value)) return failure;
+    if (array.stream && (value.lengthOrIndicator >= kShortestDirectStream || IsPrepared()))
+        return WriteStreamParameter(request, parameter, set, value, parameter.cType);
+    return request.PutParameter(value.data, parameter, value.lengthOrIndicator);
+}
+
+ErrorNumber Statement::WriteLiteral(ClientMessage& request, const Parameter& parameter, std::size_t set) {
+    if (parameter.paramOrigin == ParamOrigin::Null) {
+        request.PutRaw(kEmptyItem);
+        return kOk;
+    }
+    const std::wstring& text = parameter.literalText;
+    if (IsStream(parameter) && parameter.SqlType() != SQL_LONGVARBINARY) {
+        const SetValue literal{text.data(), static_cast<int>(text.size() * sizeof(wchar_t))};
+        return WriteStreamParameter(request, parameter, set, literal, SQL_C_WCHAR);
+    }
+    return request.PutParameter(text, ownerConnection->WideTextConversion(), parameter.SqlType());
+}
+
 ErrorNumber Statement::WriteSet(ClientMessage& request, std::size_t set, std::size_t first) {
     const bool call = IsCall(query.stmtType);
     const std::size_t end = std::min(parameterList.size(), query.markerCount);
@@ -188,29 +214,6 @@ ErrorNumber Statement::WriteSet(ClientMessage& request, std::size_t set, std::si
     }
     CountSets(set + 1);
     return kOk;
-}
-
-ErrorNumber Statement::WriteValue(ClientMessage& request, const ValueArray& array, std::size_t set) {
-    const Parameter& parameter = *array.parameter;
-    if (parameter.paramOrigin == ParamOrigin::Marker) {
-        if (!parameter.Has(kInput)) return kOk;
-        SetValue value;
-        if (const ErrorNumber failure = LocateValue(array, set, value)) return failure;
-        if (array.stream && (value.lengthOrIndicator >= kShortestDirectStream || IsPrepared()))
-            return WriteStreamParameter(request, parameter, set, value, parameter.cType);
-        return request.PutParameter(value.data, parameter, value.lengthOrIndicator);
-    }
-    if (parameter.paramOrigin == ParamOrigin::Null) {
-        request.PutRaw(kEmptyItem);
-        return kOk;
-    }
-
-    const std::wstring& text = parameter.literalText;
-    if (IsStream(parameter) && parameter.SqlType() != SQL_LONGVARBINARY) {
-        const SetValue literal{text.data(), static_cast<int>(text.size() * sizeof(wchar_t))};
-        return WriteStreamParameter(request, parameter, set, literal, SQL_C_WCHAR);
-    }
-    return request.PutParameter(text, ownerConnection->WideTextConversion(), parameter.SqlType());
 }
 
 ErrorNumber Statement::WriteArgument(ClientMessage& request, const ValueArray& array, std::size_t set) {
@@ -271,6 +274,24 @@ ErrorNumber Statement::WriteFastInsertParameters(ClientMessage& request) {
     });
 }
 
+// Inline in WriteFastRow, since it runs for every value of every row.
+[[gnu::always_inline]] inline ErrorNumber Statement::setOutputParam(const RowTemplate::Step& step,
+                                                                    std::size_t row, Writer& writer) {
+    const ValueArray& array = valueArrays_[step.parameter];  // checked once a request
+    const Parameter& parameter = *array.parameter;
+    if (parameter.paramOrigin == ParamOrigin::Literal) return writer.SetSQL(parameter);
+    if (parameter.paramOrigin != ParamOrigin::Marker || !parameter.Has(kInput)) {
+        writer.SetNull();  // the slot must not stay empty, or the values after it would shift
+        return kOk;
+    }
+    SetValue value;
+    if (const ErrorNumber failure = LocateValue(array, row, value)) return failure;
+    if (array.stream && parameter.putDataLength > 0)  // the stream's id, whatever the C type
+        return writer.SetParameter(DBparam(parameter.putDataBuffer, false));
+    return writer.SetSQL(array.conversion, value.data, value.lengthOrIndicator, parameter,
+                         static_cast<int>(row + 1), static_cast<int>(step.slot));
+}
+
 ErrorNumber Statement::WriteFastRow(ClientMessage& request, std::size_t row, Writer& writer) {
     using Step = RowTemplate::Step;
     writer.Clear();
@@ -291,22 +312,6 @@ ErrorNumber Statement::WriteFastRow(ClientMessage& request, std::size_t row, Wri
         }
     }
     return kOk;
-}
-
-ErrorNumber Statement::setOutputParam(const RowTemplate::Step& step, std::size_t row, Writer& writer) {
-    const ValueArray& array = valueArrays_[step.parameter];  // checked once a request
-    const Parameter& parameter = *array.parameter;
-    if (parameter.paramOrigin == ParamOrigin::Literal) return writer.SetSQL(parameter);
-    if (parameter.paramOrigin != ParamOrigin::Marker || !parameter.Has(kInput)) {
-        writer.SetNull();  // the slot must not stay empty, or the values after it would shift
-        return kOk;
-    }
-    SetValue value;
-    if (const ErrorNumber failure = LocateValue(array, row, value)) return failure;
-    if (array.stream && parameter.putDataLength > 0)  // the stream's id, whatever the C type
-        return writer.SetParameter(DBparam(parameter.putDataBuffer, false));
-    return writer.SetSQL(array.conversion, value.data, value.lengthOrIndicator, parameter,
-                         static_cast<int>(row + 1), static_cast<int>(step.slot));
 }
 
 }  // namespace Vantorell
