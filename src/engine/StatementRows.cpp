@@ -56,7 +56,8 @@ std::span<const BoundColumn> Statement::PlanBoundColumns(const Rowset& rowset) {
         const Column& column = columnList[number - 1];
         if (!column.Has(kBound)) continue;
         const auto elementSize = static_cast<SQLULEN>(std::max<SQLLEN>(column.bufferLength, 0));
-        fetchColumns_.push_back({&column, number, rowset.Stride(elementSize), IsStream(column)});
+        fetchColumns_.push_back({&column, number, rowset.Stride(elementSize), IsStream(column),
+                                 ServerMessage::DeliveryFor(column.cType)});
     }
     return fetchColumns_;
 }
@@ -133,9 +134,9 @@ SQLRETURN Statement::ProcessRow(const Rowset& rowset, SQLULEN row) {
         void* data = rowset.Element(column.dataPtr, bound.stride, row);
         long length = 0;
         const ErrorNumber code =
-            bound.stream
-                ? ReadBoundStream(column, {column.cType, data, column.bufferLength}, length)
-                : currentReply->GetDescriptorValue(column.cType, data, column, column.bufferLength, length);
+            bound.stream ? ReadBoundStream(column, {column.cType, data, column.bufferLength}, length)
+                         : currentReply->GetDescriptorValue(bound.delivery, column.cType, data, column,
+                                                            column.bufferLength, length);
         if (column.indicatorPtr && (code == kOk || code == kTruncated))
             Store(rowset.Element(column.indicatorPtr, indicatorStride, row), length);
         if (code != kOk) [[unlikely]] {

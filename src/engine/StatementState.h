@@ -133,9 +133,10 @@ struct RowCursor {
 // is worked out once for the fetch rather than again for each row.
 struct BoundColumn {
     const Column* column;
-    std::size_t number;  // from 1
-    SQLULEN stride;      // from one row's element of the data array to the next
-    bool stream;         // the value is read as a stream
+    std::size_t number;                // from 1
+    SQLULEN stride;                    // from one row's element of the data array to the next
+    bool stream;                       // the value is read as a stream
+    ServerMessage::Delivery delivery;  // for its C type
 };
 
 // Where the rows of one fetch go.

@@ -49,12 +49,43 @@ public:
 
     // ---- Value delivery (ServerMessageValues.cpp).
 
+    // How a value that is not null is converted into one C type. A fetch chooses it once for each column.
+    using Delivery = ErrorNumber (ServerMessage::*)(void* target, const Descriptor& descriptor, long capacity,
+                                                    long& len);
+    static Delivery DeliveryFor(short cType);
+
     // Converts the current item into `target`, which need not be aligned and holds `capacity` bytes when the
     // C type is of variable length. `len` receives the whole value's length, or SQL_NULL_DATA.
     ErrorNumber GetDescriptorValue(short cType, void* target, const Descriptor& descriptor, long capacity,
                                    long& len);
+    // As above, with the delivery for `cType`.
+    ErrorNumber GetDescriptorValue(Delivery delivery, short cType, void* target, const Descriptor& descriptor,
+                                   long capacity, long& len) {
+        if (Item().IsNull()) return DeliverNull(cType, target, capacity, len);
+        return (this->*delivery)(target, descriptor, capacity, len);
+    }
 
 private:
+    template <class Use>
+    static auto WithDelivery(short cType, Use use);
+    ErrorNumber DeliverNull(short cType, void* target, long capacity, long& len);
+    ErrorNumber DeliverText(void* target, const Descriptor& descriptor, long capacity, long& len);
+    ErrorNumber DeliverWideText(void* target, const Descriptor& descriptor, long capacity, long& len);
+    ErrorNumber DeliverBinary(void* target, const Descriptor& descriptor, long capacity, long& len);
+    ErrorNumber DeliverBit(void* target, const Descriptor& descriptor, long capacity, long& len);
+    template <class T>
+    ErrorNumber DeliverInteger(void* target, const Descriptor& descriptor, long capacity, long& len);
+    template <class T>
+    ErrorNumber DeliverNatural(void* target, const Descriptor& descriptor, long capacity, long& len);
+    template <class T>
+    ErrorNumber DeliverReal(void* target, const Descriptor& descriptor, long capacity, long& len);
+    template <class T>
+    ErrorNumber DeliverDecimal(void* target, const Descriptor& descriptor, long capacity, long& len);
+    ErrorNumber DeliverDate(void* target, const Descriptor& descriptor, long capacity, long& len);
+    ErrorNumber DeliverTime(void* target, const Descriptor& descriptor, long capacity, long& len);
+    ErrorNumber DeliverTimestamp(void* target, const Descriptor& descriptor, long capacity, long& len);
+    ErrorNumber Refuse(void* target, const Descriptor& descriptor, long capacity, long& len);
+
     int CheckHeader(std::uint32_t statementId, std::uint32_t messageId, ReplyHeader& header,
                     const timeval* timeout);
     int ReceiveBody(std::size_t length, const timeval* timeout);

@@ -12,14 +12,6 @@ constexpr long kNullNumericBytes = 10;
 // SQL_C_BIT takes values up to this one.
 constexpr SQLCHAR kLargestBit = 2;
 
-void ClearForNull(short cType, void* target, long capacity) {
-    const long count = cType == SQL_C_NUMERIC ? kNullNumericBytes
-                       : cType == SQL_C_WCHAR ? static_cast<long>(sizeof(wchar_t))
-                                              : 1;
-    if (target != nullptr && (!IsVariableLength(cType) || count <= capacity))
-        std::memset(target, 0, static_cast<std::size_t>(count));
-}
-
 // Converts into a local, because the target may be unaligned and a failure must leave it alone.
 template <class T, class Conversion>
 ErrorNumber Deliver(void* target, Conversion convert) {
@@ -31,56 +23,130 @@ ErrorNumber Deliver(void* target, Conversion convert) {
 
 }  // namespace
 
+// What `use` returns for the delivery for `cType`. Where `use` calls it, the call is direct.
+template <class Use>
+auto ServerMessage::WithDelivery(short cType, Use use) {
+    switch (cType) {
+        case SQL_C_CHAR: return use(&ServerMessage::DeliverText);
+        case SQL_C_WCHAR:
+            return use(kUnicodeBuild ? &ServerMessage::DeliverWideText : &ServerMessage::Refuse);
+        case SQL_C_BINARY: return use(&ServerMessage::DeliverBinary);
+        case SQL_C_BIT: return use(&ServerMessage::DeliverBit);
+        case SQL_C_TINYINT:
+        case SQL_C_STINYINT: return use(&ServerMessage::DeliverInteger<SQLSCHAR>);
+        case SQL_C_UTINYINT: return use(&ServerMessage::DeliverNatural<SQLCHAR>);
+        case SQL_C_SHORT:
+        case SQL_C_SSHORT: return use(&ServerMessage::DeliverInteger<SQLSMALLINT>);
+        case SQL_C_USHORT: return use(&ServerMessage::DeliverNatural<SQLUSMALLINT>);
+        case SQL_C_LONG:
+        case SQL_C_SLONG: return use(&ServerMessage::DeliverInteger<SQLINTEGER>);
+        case SQL_C_ULONG: return use(&ServerMessage::DeliverNatural<SQLUINTEGER>);
+        case SQL_C_SBIGINT: return use(&ServerMessage::DeliverInteger<SQLBIGINT>);
+        case SQL_C_FLOAT: return use(&ServerMessage::DeliverReal<float>);
+        case SQL_C_DOUBLE: return use(&ServerMessage::DeliverReal<double>);
+        case SQL_C_NUMERIC: return use(&ServerMessage::DeliverDecimal<SQL_NUMERIC_STRUCT>);
+        case kCServerDecimal: return use(&ServerMessage::DeliverDecimal<VNT_NUM_STRUCT>);
+        case SQL_C_DATE:
+        case SQL_C_TYPE_DATE: return use(&ServerMessage::DeliverDate);
+        case SQL_C_TIME:
+        case SQL_C_TYPE_TIME: return use(&ServerMessage::DeliverTime);
+        case SQL_C_TIMESTAMP:
+        case SQL_C_TYPE_TIMESTAMP: return use(&ServerMessage::DeliverTimestamp);
+        default: return use(&ServerMessage::Refuse);
+    }
+}
+
+ServerMessage::Delivery ServerMessage::DeliveryFor(short cType) {
+    return WithDelivery(cType, [](Delivery delivery) { return delivery; });
+}
+
 ErrorNumber ServerMessage::GetDescriptorValue(short cType, void* target, const Descriptor& descriptor,
                                               long capacity, long& len) {
-    if (Item().IsNull()) {
-        ClearForNull(cType, target, capacity);
-        len = SQL_NULL_DATA;
-        return kOk;
-    }
+    if (Item().IsNull()) return DeliverNull(cType, target, capacity, len);
+    return WithDelivery(
+        cType, [&](Delivery delivery) { return (this->*delivery)(target, descriptor, capacity, len); });
+}
 
-    const auto text = [&](TextTarget buffer) { return GetChar(buffer, len, descriptor); };
-    const auto integer = [&](auto& value) { return toGenInt(value, len); };
-    const auto natural = [&](auto& value) { return toGenUInt(value, len); };
-    const auto real = [&](auto& value) { return toFloat(value, len); };
-    const auto decimal = [&](auto& value) { return GetNumStruct(value, len); };
-    const auto date = [&](auto& value) { return GetDate(descriptor.SqlType(), value, len); };
-    const auto time = [&](auto& value) { return GetTime(descriptor.SqlType(), value, len); };
-    const auto timestamp = [&](auto& value) { return GetTimestamp(descriptor.SqlType(), value, len); };
-    const auto bit = [&](SQLCHAR& value) {
+ErrorNumber ServerMessage::DeliverNull(short cType, void* target, long capacity, long& len) {
+    const long count = cType == SQL_C_NUMERIC ? kNullNumericBytes
+                       : cType == SQL_C_WCHAR ? static_cast<long>(sizeof(wchar_t))
+                                              : 1;
+    if (target != nullptr && (!IsVariableLength(cType) || count <= capacity))
+        std::memset(target, 0, static_cast<std::size_t>(count));
+    len = SQL_NULL_DATA;
+    return kOk;
+}
+
+ErrorNumber ServerMessage::DeliverText(void* target, const Descriptor& descriptor, long capacity, long& len) {
+    TextTarget buffer = TextTarget::Narrow(target, capacity);
+    return GetChar(buffer, len, descriptor);
+}
+
+ErrorNumber ServerMessage::DeliverWideText(void* target, const Descriptor& descriptor, long capacity,
+                                           long& len) {
+    TextTarget buffer = TextTarget::Wide(target, capacity);
+    return GetChar(buffer, len, descriptor);
+}
+
+ErrorNumber ServerMessage::DeliverBinary(void* target, const Descriptor& descriptor, long capacity,
+                                         long& len) {
+    return GetBinary(target, len, capacity, descriptor.SqlType());
+}
+
+ErrorNumber ServerMessage::DeliverBit(void* target, const Descriptor& /*descriptor*/, long /*capacity*/,
+                                      long& len) {
+    return Deliver<SQLCHAR>(target, [&](SQLCHAR& value) {
         const ErrorNumber result = toGenUInt(value, len, kLargestBit);
         value = value != 0;
         return result;
-    };
+    });
+}
 
-    switch (cType) {
-        case SQL_C_CHAR: return text(TextTarget::Narrow(target, capacity));
-        case SQL_C_WCHAR:
-            return kUnicodeBuild ? text(TextTarget::Wide(target, capacity)) : kRestrictedConversion;
-        case SQL_C_BINARY: return GetBinary(target, len, capacity, descriptor.SqlType());
-        case SQL_C_BIT: return Deliver<SQLCHAR>(target, bit);
-        case SQL_C_TINYINT:
-        case SQL_C_STINYINT: return Deliver<SQLSCHAR>(target, integer);
-        case SQL_C_UTINYINT: return Deliver<SQLCHAR>(target, natural);
-        case SQL_C_SHORT:
-        case SQL_C_SSHORT: return Deliver<SQLSMALLINT>(target, integer);
-        case SQL_C_USHORT: return Deliver<SQLUSMALLINT>(target, natural);
-        case SQL_C_LONG:
-        case SQL_C_SLONG: return Deliver<SQLINTEGER>(target, integer);
-        case SQL_C_ULONG: return Deliver<SQLUINTEGER>(target, natural);
-        case SQL_C_SBIGINT: return Deliver<SQLBIGINT>(target, integer);
-        case SQL_C_FLOAT: return Deliver<float>(target, real);
-        case SQL_C_DOUBLE: return Deliver<double>(target, real);
-        case SQL_C_NUMERIC: return Deliver<SQL_NUMERIC_STRUCT>(target, decimal);
-        case kCServerDecimal: return Deliver<VNT_NUM_STRUCT>(target, decimal);
-        case SQL_C_DATE:
-        case SQL_C_TYPE_DATE: return Deliver<DATE_STRUCT>(target, date);
-        case SQL_C_TIME:
-        case SQL_C_TYPE_TIME: return Deliver<TIME_STRUCT>(target, time);
-        case SQL_C_TIMESTAMP:
-        case SQL_C_TYPE_TIMESTAMP: return Deliver<TIMESTAMP_STRUCT>(target, timestamp);
-        default: return kRestrictedConversion;
-    }
+template <class T>
+ErrorNumber ServerMessage::DeliverInteger(void* target, const Descriptor& /*descriptor*/, long /*capacity*/,
+                                          long& len) {
+    return Deliver<T>(target, [&](T& value) { return toGenInt(value, len); });
+}
+
+template <class T>
+ErrorNumber ServerMessage::DeliverNatural(void* target, const Descriptor& /*descriptor*/, long /*capacity*/,
+                                          long& len) {
+    return Deliver<T>(target, [&](T& value) { return toGenUInt(value, len); });
+}
+
+template <class T>
+ErrorNumber ServerMessage::DeliverReal(void* target, const Descriptor& /*descriptor*/, long /*capacity*/,
+                                       long& len) {
+    return Deliver<T>(target, [&](T& value) { return toFloat(value, len); });
+}
+
+template <class T>
+ErrorNumber ServerMessage::DeliverDecimal(void* target, const Descriptor& /*descriptor*/, long /*capacity*/,
+                                          long& len) {
+    return Deliver<T>(target, [&](T& value) { return GetNumStruct(value, len); });
+}
+
+ErrorNumber ServerMessage::DeliverDate(void* target, const Descriptor& descriptor, long /*capacity*/,
+                                       long& len) {
+    return Deliver<DATE_STRUCT>(
+        target, [&](DATE_STRUCT& value) { return GetDate(descriptor.SqlType(), value, len); });
+}
+
+ErrorNumber ServerMessage::DeliverTime(void* target, const Descriptor& descriptor, long /*capacity*/,
+                                       long& len) {
+    return Deliver<TIME_STRUCT>(
+        target, [&](TIME_STRUCT& value) { return GetTime(descriptor.SqlType(), value, len); });
+}
+
+ErrorNumber ServerMessage::DeliverTimestamp(void* target, const Descriptor& descriptor, long /*capacity*/,
+                                            long& len) {
+    return Deliver<TIMESTAMP_STRUCT>(
+        target, [&](TIMESTAMP_STRUCT& value) { return GetTimestamp(descriptor.SqlType(), value, len); });
+}
+
+ErrorNumber ServerMessage::Refuse(void* /*target*/, const Descriptor& /*descriptor*/, long /*capacity*/,
+                                  long& /*len*/) {
+    return kRestrictedConversion;
 }
 
 }  // namespace Vantorell
