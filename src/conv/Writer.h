@@ -15,7 +15,9 @@ namespace Vantorell {
 
 class Writer {
 public:
-    explicit Writer(ServerTraits& server) : server_(server) {}
+    // The items go into a buffer of the Writer's own, or after what `items` holds.
+    explicit Writer(ServerTraits& server) : Writer(server, own_) {}
+    Writer(ServerTraits& server, ByteBuffer& items) : server_(server), list_(items) {}
 
     Bytes View() const { return list_.View(); }
     void Clear() { list_.Clear(); }
@@ -173,7 +175,8 @@ private:
     bool SetNumberFromText(const Parameter& parameter, std::string_view text);
 
     ServerTraits& server_;
-    ByteBuffer list_;
+    ByteBuffer own_;
+    ByteBuffer& list_;
     TextEncoder encoder_;
 };
 

@@ -51,6 +51,8 @@ RowTemplate::RowTemplate(Bytes rowTemplate, std::size_t slotCount, std::size_t l
         steps_.push_back({Step::EndGroup});
     };
 
+    const std::size_t leading = std::min(leadingSlots, slotCount);
+    if (leading == 0) steps_.push_back({Step::BeginGroup});
     const std::vector<Slot> slotMap = MapSlots(rowTemplate, slotCount, parameters);
     for (std::size_t i = 0; i < slotCount; ++i) {
         const Slot& slot = slotMap[i];
@@ -63,14 +65,15 @@ RowTemplate::RowTemplate(Bytes rowTemplate, std::size_t slotCount, std::size_t l
             parametersUsed_ = std::max(parametersUsed_, *slot.parameter + 1);
         } else if (separator) {
             endGroup();
+            steps_.push_back({Step::BeginGroup});
         } else {
             run += slot.item;
             if (slot.HasDefault()) lastDefaultEnd = run.size();
         }
 
-        if (i + 1 == std::min(leadingSlots, slotCount)) {
+        if (i + 1 == leading) {
             endRun(run.size());
-            steps_.push_back({Step::EndLeading});
+            steps_.push_back({Step::BeginGroup});
         }
     }
     endGroup();

@@ -19,8 +19,8 @@ public:
         enum Kind {
             Value,       // of parameter number `parameter`
             Defaults,    // `items`, from the template
-            EndLeading,  // what has been gathered goes as it is
-            EndGroup,    // what has been gathered goes as one item
+            BeginGroup,  // what follows goes into one item
+            EndGroup,
         };
 
         Kind kind;

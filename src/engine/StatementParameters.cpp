@@ -251,7 +251,7 @@ ErrorNumber Statement::WriteFastInsertParameters(ClientMessage& request) {
     request.PutInteger(0);
     request.PutInteger(static_cast<long long>(fast_.rowTemplate.ItemsPerRow()));
 
-    Writer writer(*ownerConnection);
+    Writer writer(*ownerConnection, buffer);
     sent_.refused.assign(rows, false);
     MapValueArrays();
     // The parameters may have been reset since the template was made. The steps index them unchecked, so they
@@ -292,23 +292,18 @@ ErrorNumber Statement::WriteFastInsertParameters(ClientMessage& request) {
                          static_cast<int>(row + 1), static_cast<int>(step.slot));
 }
 
+// The items go straight into the request, so a row that fails is taken back from there.
 ErrorNumber Statement::WriteFastRow(ClientMessage& request, std::size_t row, Writer& writer) {
     using Step = RowTemplate::Step;
-    writer.Clear();
+    std::size_t group = 0;
     for (const Step& step : fast_.rowTemplate.Steps()) {
         switch (step.kind) {
             case Step::Value:
                 if (const ErrorNumber failure = setOutputParam(step, row, writer)) return failure;
                 break;
             case Step::Defaults: writer.Append(AsBytes(step.items)); break;
-            case Step::EndLeading:
-                request.PutRaw(writer.View());
-                writer.Clear();
-                break;
-            case Step::EndGroup:
-                request.PutBytes(AsText(writer.View()));
-                writer.Clear();
-                break;
+            case Step::BeginGroup: group = request.BeginBytes(); break;
+            case Step::EndGroup: request.EndBytes(group); break;
         }
     }
     return kOk;

@@ -66,6 +66,25 @@ void ClientMessage::PutBytes(std::string_view bytes) {
     if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());  // an empty view may have no data
 }
 
+// Room is kept for the short prefix; a longer one moves the bytes up behind it.
+std::size_t ClientMessage::BeginBytes() {
+    const std::size_t begun = Buffer().size();
+    Buffer().Extend(kShortHeaderSize);
+    return begun;
+}
+
+void ClientMessage::EndBytes(std::size_t begun) {
+    ByteBuffer& buffer = Buffer();
+    const std::size_t length = buffer.size() - begun - kShortHeaderSize;
+    if (length > kMaxShortData) [[unlikely]] {
+        const std::size_t header = length <= kMaxMediumData ? kMediumHeaderSize : kLongHeaderSize;
+        buffer.Extend(header - kShortHeaderSize);
+        std::uint8_t* data = buffer.data() + begun + kShortHeaderSize;
+        std::memmove(data + header - kShortHeaderSize, data, length);
+    }
+    WriteItemHeader(buffer.data() + begun, length, ITEM_STRING8);
+}
+
 void ClientMessage::PutText(std::wstring_view text, CONV_TYPE kind) {
     const std::size_t size = text.size() * sizeof(wchar_t);
     if (size > INT_MAX || PutParameter(text.data(), static_cast<int>(size), kind, SQL_CHAR, SQL_NTS) != kOk)

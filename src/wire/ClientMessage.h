@@ -36,6 +36,10 @@ public:
     void PutInteger(long long value) { out_.PutParameter(value); }
     // An 8-bit text item of these very bytes.
     void PutBytes(std::string_view bytes);
+    // The same, of the bytes that are appended to the buffer between the two calls. EndBytes takes what
+    // BeginBytes returned.
+    std::size_t BeginBytes();
+    void EndBytes(std::size_t begun);
     // Raises std::invalid_argument for what is not text, so that no request leaves with a field missing.
     void PutText(std::wstring_view text) { PutText(text, server_.WideTextConversion()); }
     void PutText(std::wstring_view text, CONV_TYPE kind);

@@ -98,6 +98,12 @@ TEST_F(FastInsert, ARowIsTheTemplateWithTheValuesInTheirSlots) {
         {"bytes that are no text", Description(0, 4, 1, 4, List(none, "\xFF\x80", kSeparator, none)), 2,
          List(Group(7, "\xFF\x80"), Group("n"))},
         {"a template that ends early", Description(0, 4, 2, 4, List("d")), 1, List(Group("d", 7, none, "n"))},
+        {"a group too long for a short item",
+         Description(0, 3, 1, 3, List(none, std::string(300, 'd'), none)), 1,
+         List(Group(7, std::string(300, 'd'), "n"))},
+        {"a group too long for a medium one",
+         Description(0, 3, 1, 3, List(none, std::string(70000, 'd'), none)), 1,
+         List(Group(7, std::string(70000, 'd'), "n"))},
     };
     Statement statement(connection);
     Bind(statement, {7});
