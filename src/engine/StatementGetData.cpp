@@ -46,6 +46,30 @@ bool LacksRoomForDayNumber(ServerMessage& reply, SQLLEN capacity, long& length) 
 
 }  // namespace
 
+// Delivers the current item, or as much of it as fits. This and the next are inline in GetData, since they
+// run for every value that an application reads.
+[[gnu::always_inline]] inline ErrorNumber Statement::BeginValue(const Descriptor& column,
+                                                                const Buffer& target, long& length) {
+    const ErrorNumber code =
+        currentReply->GetDescriptorValue(target.cType, target.data, column, target.length, length);
+    // Unlike a bound buffer, a piece can hold part of a character.
+    const bool cut = code == kTruncated || (code == kNotConvertible && length != 0);
+    if (cut && IsVariableLength(target.cType)) [[unlikely]]
+        return DeliverFirstPiece(*currentReply, pieces_, column, target, length);
+    return code;
+}
+
+[[gnu::always_inline]] inline ErrorNumber Statement::ReadFirstPiece(std::size_t number, const Buffer& target,
+                                                                    long& length) {
+    const Column& column = columnList[number - 1];
+    if (pieces_.Active()) pieces_.End();
+    SeekColumn(number);
+    if (IsStream(column) && !EnterPrefetchedValue()) return OpenStream(column, target, length);
+    const bool asText = target.cType == SQL_C_CHAR || (kUnicodeBuild && target.cType == SQL_C_WCHAR);
+    if (asText && column.SqlType() == kSqlHorologDate) return BeginDateText(column, target, length);
+    return BeginValue(column, target, length);
+}
+
 SQLRETURN Statement::GetData(SQLUSMALLINT column, short cType, void* buffer, SQLLEN bufferLength,
                              SQLLEN* indicator) {
     if (!rows_.onRow)
@@ -84,32 +108,11 @@ SQLRETURN Statement::GetData(SQLUSMALLINT column, short cType, void* buffer, SQL
     return Warn(piecewise ? kTruncated : kFractionTruncated);
 }
 
-ErrorNumber Statement::ReadFirstPiece(std::size_t number, const Buffer& target, long& length) {
-    const Column& column = columnList[number - 1];
-    if (pieces_.Active()) pieces_.End();
-    SeekColumn(number);
-    if (IsStream(column) && !EnterPrefetchedValue()) return OpenStream(column, target, length);
-    const bool asText = target.cType == SQL_C_CHAR || (kUnicodeBuild && target.cType == SQL_C_WCHAR);
-    if (asText && column.SqlType() == kSqlHorologDate) return BeginDateText(column, target, length);
-    return BeginValue(column, target, length);
-}
-
 ErrorNumber Statement::BeginDateText(const Column& column, const Buffer& target, long& length) {
     if (currentReply->HoldsDateText()) return BeginValue(Descriptor(), target, length);
     if (LacksRoomForDayNumber(*currentReply, target.length, length)) return kOutOfRange;
     const ErrorNumber code = BeginValue(column, target, length);
     return code == kInvalidValue ? kOutOfRange : code;
-}
-
-// Delivers the current item, or as much of it as fits.
-ErrorNumber Statement::BeginValue(const Descriptor& column, const Buffer& target, long& length) {
-    const ErrorNumber code =
-        currentReply->GetDescriptorValue(target.cType, target.data, column, target.length, length);
-    // Unlike a bound buffer, a piece can hold part of a character.
-    const bool cut = code == kTruncated || (code == kNotConvertible && length != 0);
-    if (cut && IsVariableLength(target.cType)) [[unlikely]]
-        return DeliverFirstPiece(*currentReply, pieces_, column, target, length);
-    return code;
 }
 
 // Delivers the beginning of the stream whose id is the current item.
