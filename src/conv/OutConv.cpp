@@ -72,7 +72,9 @@ ErrorNumber OutConv::PutNarrow(std::string_view text, CONV_TYPE kind, short sqlT
     return number.empty() ? kInvalidValue : PutPieces({number});
 }
 
-ErrorNumber OutConv::PutCharacters(std::string_view text, CONV_TYPE kind, short sqlType, std::size_t limit) {
+// Inline in PutNarrow, since every text for a character column passes it.
+[[gnu::always_inline]] inline ErrorNumber OutConv::PutCharacters(std::string_view text, CONV_TYPE kind,
+                                                                 short sqlType, std::size_t limit) {
     if (kind == k8BitText) return PutEncoded(encoder_.LocaleToCodePage(text, server_.codePageTable), limit);
     if (kind == kLocaleToUnicodeServer) {
         // The length of Latin-1 text is left for the server to judge.

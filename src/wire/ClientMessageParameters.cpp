@@ -94,7 +94,8 @@ CONV_TYPE ClientMessage::TextConversion(short cType) const {
     return cType == SQL_C_CHAR && server_.unicodeFlag ? kLocaleToUnicodeServer : k8BitText;
 }
 
-ErrorNumber ClientMessage::PutBound(Bytes data, const Parameter& parameter) {
+// This and PutBuffer are inline where they are used, since every bound text or bytes passes them.
+[[gnu::always_inline]] inline ErrorNumber ClientMessage::PutBound(Bytes data, const Parameter& parameter) {
     const short sqlType = parameter.SqlType();
     if (parameter.cType != SQL_C_BINARY)
         return PutBuffer(data, TextConversion(parameter.cType), sqlType,
@@ -111,7 +112,8 @@ ErrorNumber ClientMessage::PutSupplied(Bytes data, const Parameter& parameter) {
     return PutBuffer(data, kind, asText ? SQL_VARCHAR : sqlType, kNoLimit);
 }
 
-ErrorNumber ClientMessage::PutBuffer(Bytes data, CONV_TYPE kind, short sqlType, long maxLength) {
+[[gnu::always_inline]] inline ErrorNumber ClientMessage::PutBuffer(Bytes data, CONV_TYPE kind, short sqlType,
+                                                                   long maxLength) {
     if (IsServerTemporalType(sqlType)) {
         const auto text = out_.UicodeToChar(data, kind);
         if (!text) return kInvalidValue;
