@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <string>
 #include <tuple>
-#include <utility>
 
 #include "conv/Calendar.h"
 #include "conv/Writer.h"
