@@ -74,13 +74,7 @@ private:
     ErrorNumber DeliverBinary(void* target, const Descriptor& descriptor, long capacity, long& len);
     ErrorNumber DeliverBit(void* target, const Descriptor& descriptor, long capacity, long& len);
     template <class T>
-    ErrorNumber DeliverInteger(void* target, const Descriptor& descriptor, long capacity, long& len);
-    template <class T>
-    ErrorNumber DeliverNatural(void* target, const Descriptor& descriptor, long capacity, long& len);
-    template <class T>
-    ErrorNumber DeliverReal(void* target, const Descriptor& descriptor, long capacity, long& len);
-    template <class T>
-    ErrorNumber DeliverDecimal(void* target, const Descriptor& descriptor, long capacity, long& len);
+    ErrorNumber DeliverNumber(void* target, const Descriptor& descriptor, long capacity, long& len);
     ErrorNumber DeliverDate(void* target, const Descriptor& descriptor, long capacity, long& len);
     ErrorNumber DeliverTime(void* target, const Descriptor& descriptor, long capacity, long& len);
     ErrorNumber DeliverTimestamp(void* target, const Descriptor& descriptor, long capacity, long& len);

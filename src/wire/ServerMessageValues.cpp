@@ -1,5 +1,6 @@
 // Where a received value becomes an application's value: the null rule, and the conversion for each C type.
 #include <cstring>
+#include <type_traits>
 
 #include "runtime/Build.h"
 #include "wire/ServerMessage.h"
@@ -33,19 +34,19 @@ auto ServerMessage::WithDelivery(short cType, Use use) {
         case SQL_C_BINARY: return use(&ServerMessage::DeliverBinary);
         case SQL_C_BIT: return use(&ServerMessage::DeliverBit);
         case SQL_C_TINYINT:
-        case SQL_C_STINYINT: return use(&ServerMessage::DeliverInteger<SQLSCHAR>);
-        case SQL_C_UTINYINT: return use(&ServerMessage::DeliverNatural<SQLCHAR>);
+        case SQL_C_STINYINT: return use(&ServerMessage::DeliverNumber<SQLSCHAR>);
+        case SQL_C_UTINYINT: return use(&ServerMessage::DeliverNumber<SQLCHAR>);
         case SQL_C_SHORT:
-        case SQL_C_SSHORT: return use(&ServerMessage::DeliverInteger<SQLSMALLINT>);
-        case SQL_C_USHORT: return use(&ServerMessage::DeliverNatural<SQLUSMALLINT>);
+        case SQL_C_SSHORT: return use(&ServerMessage::DeliverNumber<SQLSMALLINT>);
+        case SQL_C_USHORT: return use(&ServerMessage::DeliverNumber<SQLUSMALLINT>);
         case SQL_C_LONG:
-        case SQL_C_SLONG: return use(&ServerMessage::DeliverInteger<SQLINTEGER>);
-        case SQL_C_ULONG: return use(&ServerMessage::DeliverNatural<SQLUINTEGER>);
-        case SQL_C_SBIGINT: return use(&ServerMessage::DeliverInteger<SQLBIGINT>);
-        case SQL_C_FLOAT: return use(&ServerMessage::DeliverReal<float>);
-        case SQL_C_DOUBLE: return use(&ServerMessage::DeliverReal<double>);
-        case SQL_C_NUMERIC: return use(&ServerMessage::DeliverDecimal<SQL_NUMERIC_STRUCT>);
-        case kCServerDecimal: return use(&ServerMessage::DeliverDecimal<VNT_NUM_STRUCT>);
+        case SQL_C_SLONG: return use(&ServerMessage::DeliverNumber<SQLINTEGER>);
+        case SQL_C_ULONG: return use(&ServerMessage::DeliverNumber<SQLUINTEGER>);
+        case SQL_C_SBIGINT: return use(&ServerMessage::DeliverNumber<SQLBIGINT>);
+        case SQL_C_FLOAT: return use(&ServerMessage::DeliverNumber<float>);
+        case SQL_C_DOUBLE: return use(&ServerMessage::DeliverNumber<double>);
+        case SQL_C_NUMERIC: return use(&ServerMessage::DeliverNumber<SQL_NUMERIC_STRUCT>);
+        case kCServerDecimal: return use(&ServerMessage::DeliverNumber<VNT_NUM_STRUCT>);
         case SQL_C_DATE:
         case SQL_C_TYPE_DATE: return use(&ServerMessage::DeliverDate);
         case SQL_C_TIME:
@@ -102,28 +103,20 @@ ErrorNumber ServerMessage::DeliverBit(void* target, const Descriptor& /*descript
     });
 }
 
+// By the kind of T: signed and unsigned integers, floating point, and the two decimal structures.
 template <class T>
-ErrorNumber ServerMessage::DeliverInteger(void* target, const Descriptor& /*descriptor*/, long /*capacity*/,
-                                          long& len) {
-    return Deliver<T>(target, [&](T& value) { return toGenInt(value, len); });
-}
-
-template <class T>
-ErrorNumber ServerMessage::DeliverNatural(void* target, const Descriptor& /*descriptor*/, long /*capacity*/,
-                                          long& len) {
-    return Deliver<T>(target, [&](T& value) { return toGenUInt(value, len); });
-}
-
-template <class T>
-ErrorNumber ServerMessage::DeliverReal(void* target, const Descriptor& /*descriptor*/, long /*capacity*/,
-                                       long& len) {
-    return Deliver<T>(target, [&](T& value) { return toFloat(value, len); });
-}
-
-template <class T>
-ErrorNumber ServerMessage::DeliverDecimal(void* target, const Descriptor& /*descriptor*/, long /*capacity*/,
-                                          long& len) {
-    return Deliver<T>(target, [&](T& value) { return GetNumStruct(value, len); });
+ErrorNumber ServerMessage::DeliverNumber(void* target, const Descriptor& /*descriptor*/, long /*capacity*/,
+                                         long& len) {
+    return Deliver<T>(target, [&](T& value) {
+        if constexpr (std::is_floating_point_v<T>)
+            return toFloat(value, len);
+        else if constexpr (std::is_signed_v<T>)
+            return toGenInt(value, len);
+        else if constexpr (std::is_unsigned_v<T>)
+            return toGenUInt(value, len);
+        else
+            return GetNumStruct(value, len);
+    });
 }
 
 ErrorNumber ServerMessage::DeliverDate(void* target, const Descriptor& descriptor, long /*capacity*/,
