@@ -12,6 +12,7 @@
 
 #include "runtime/Build.h"
 #include "runtime/Convchar.h"
+#include "runtime/Encodings.h"
 #include "runtime/Init.h"
 #include "runtime/Text.h"
 
@@ -127,6 +128,27 @@ LocaleText PathBytes(const wchar_t* path) {
     return result;
 }
 
+// Read as the converters read it, which hold to the standard more strictly than the C library does.
+bool IsLocaleText(std::string_view text) {
+    encoding::Locale locale;
+    const auto* bytes = reinterpret_cast<const encoding::Byte*>(text.data());
+    for (std::size_t at = 0; at < text.size();) {
+        const encoding::Decoded decoded = locale.Decode(bytes + at, text.size() - at);
+        // A byte that belongs to no character stands for itself as a '?'.
+        if (decoded.character == encoding::kReplacement && bytes[at] != encoding::kReplacement) return false;
+        at += decoded.units;
+    }
+    return true;
+}
+
+// The Unicode driver takes a value that is not text in the locale, as a file written for another locale may
+// hold, byte by byte as Latin-1, so that no such file stops working; the 8-bit drivers show its bytes as '?'.
+int Widen(const char* value, wchar_t* out, int size) {
+    if (kUnicodeBuild && !IsLocaleText(value))
+        return CharToUnicode(value, kUpToTerminator, out, size, kLatin1Table);
+    return MultiByteToUnicode(value, kUpToTerminator, out, size);
+}
+
 }  // namespace
 
 int read_line(std::FILE* stream, char* buffer, int size) {
@@ -188,8 +210,7 @@ int SQLGetPrivateProfileStringW(const wchar_t* section, const wchar_t* key, cons
     GetPrivateProfileString(LocaleText(section).bytes, LocaleText(key).bytes, LocaleText(defaultValue).bytes,
                             value, size, PathBytes(path).bytes);
 
-    const int length = kUnicodeBuild ? CharToUnicode(value, kUpToTerminator, out, size, kLatin1Table)
-                                     : MultiByteToUnicode(value, kUpToTerminator, out, size);
+    const int length = Widen(value, out, size);
     out[length] = L'\0';
     return length;
 }

@@ -32,7 +32,7 @@ unsigned GetPrivateProfileString(const char* section, const char* key, const cha
 int GetPrivateProfileInt(const char* section, const char* key, int defaultValue, const char* path);
 
 // As GetPrivateProfileString, but a value that does not fit gives an empty text, and a list its first entry.
-// The Unicode driver reads the value as Latin-1, the 8-bit drivers in the process locale.
+// The value is read in the process locale; one that is not text in it the Unicode driver reads as Latin-1.
 int SQLGetPrivateProfileStringW(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue,
                                 wchar_t* out, int size, const wchar_t* path);
 

@@ -81,6 +81,18 @@ TEST_F(Connecting, ANullArgumentKeepsItsSetting) {
     EXPECT_THAT(peer.Last("CN").body, testing::StartsWith(List("SHOP", Scramble("bob"), Scramble("pw"))));
 }
 
+// A byte that is not UTF-8 belongs to a file written in Latin-1, and is read so.
+TEST_F(Connecting, DataSourceValuesAreReadInTheLocale) {
+    const ScopedDataSources named("[utf8]\nHost=127.0.0.1\nPort=" + port + "\nNamespace=Z\xC3\xBCrich\n" +
+                                  "[latin1]\nHost=127.0.0.1\nPort=" + port + "\nNamespace=Z\xFCrich\n");
+    for (const char* name : {"utf8", "latin1"}) {
+        peer.Logon();
+        connection.Must(SQLConnectW(connection, Wide(name), SQL_NTS, Wide("u"), SQL_NTS, Wide("p"), SQL_NTS));
+        EXPECT_EQ(ListReader(peer.Last("CN").body).NextText(), "Zürich") << name;
+        connection.Must(SQLDisconnect(connection));
+    }
+}
+
 TEST_F(Connecting, TheTraceShowsNoPassword) {
     const ScopedTrace trace;
     Completed("DSN=shop");

@@ -72,10 +72,32 @@ TEST_F(Profile, CopiesOnlyWhatFits) {
     }
 }
 
-TEST_F(Profile, TheWideReaderTakesValuesAsLatin1AndAlwaysTerminates) {
+// What is not text in the locale was written for another one, and is taken byte by byte as Latin-1.
+TEST_F(Profile, TheWideReaderTakesValuesInTheLocaleOrElseAsLatin1) {
+    const std::string values = folder.Write("values.ini", "[A]\nUtf8=Z\xC3\xBCrich\nLatin1=Z\xFCrich\n");
+    const struct {
+        const char* locale;
+        const wchar_t* key;
+        const wchar_t* value;
+    } cases[] = {
+        {support::kUtf8Locale, L"Utf8", L"Zürich"},
+        {support::kUtf8Locale, L"Latin1", L"Zürich"},
+        {support::kLatin1Locale, L"Utf8", L"ZÃ¼rich"},
+        {support::kLatin1Locale, L"Latin1", L"Zürich"},
+    };
+    for (const auto& [locale, key, value] : cases) {
+        const support::ScopedLocale scope(locale);
+        wchar_t out[16];
+        EXPECT_EQ(SQLGetPrivateProfileStringW(L"A", key, L"", out, 16, FromLocale(values).c_str()),
+                  std::wcslen(value));
+        EXPECT_STREQ(out, value) << locale;
+    }
+}
+
+TEST_F(Profile, TheWideReaderAlwaysTerminates) {
     wchar_t out[4];
-    EXPECT_EQ(SQLGetPrivateProfileStringW(L"MyDsn", L"Name", L"", out, 4, FromLocale(path).c_str()), 2);
-    EXPECT_STREQ(out, L"Ã©");
+    EXPECT_EQ(SQLGetPrivateProfileStringW(L"MyDsn", L"Name", L"", out, 4, FromLocale(path).c_str()), 1);
+    EXPECT_STREQ(out, L"é");
     EXPECT_EQ(SQLGetPrivateProfileStringW(L"MyDsn", L"Host", L"", out, 4, FromLocale(path).c_str()), 0);
     EXPECT_STREQ(out, L"");
 }
