@@ -203,10 +203,8 @@ int ServerUniToMultiByteEx(const void* source, int length, char* destination, in
     const Source text = In(Utf16(), source, length);
     const Target target = Out(Locale(), destination, size);
 
-    // The last byte is the terminator's, unless it lets the whole text in.
-    Progress done = Transcode(text, Target<Locale>{target.form, target.data, target.room - 1});
-    if (done.full && !Transcode(text.After(done.read), target.After(done.written)).full)
-        done = {.read = text.length, .written = target.room};
+    // The last byte is always the terminator's, so that a caller may read the text up to it.
+    const Progress done = Transcode(text, Target<Locale>{target.form, target.data, target.room - 1});
     Terminate(target, done.written);
     if (rest) *rest = text.At(done.read);
     return done.written;

@@ -66,7 +66,7 @@ int MultiByteToUTF8(const char* source, int* length, void* destination, int size
 
 // Terminates.
 int ServerUniToUnicode(const void* source, int lengthInBytes, wchar_t* destination, int size);
-// Terminates. A text that needs more than `size` bytes is cut to fit `size` - 1 and terminated as well.
+// Terminates always: a text that needs `size` bytes or more is cut to whole characters in `size` - 1.
 int ServerUniToMultiByte(const void* source, int length, char* destination, int size);
 // The same; `*rest` receives the address of the first unit that was not converted.
 int ServerUniToMultiByteEx(const void* source, int length, char* destination, int size, const void** rest);

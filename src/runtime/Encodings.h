@@ -32,6 +32,10 @@ inline constexpr char32_t kLastSurrogate = 0xDFFF;
 inline constexpr char32_t kFirstSupplementary = 0x10000;
 inline constexpr char32_t kLastCharacter = 0x10FFFF;
 
+inline constexpr bool IsSurrogate(char32_t character) {
+    return character >= kFirstHighSurrogate && character <= kLastSurrogate;
+}
+
 struct Decoded {
     char32_t character;
     std::size_t units;  // 0: the text ends here
@@ -124,8 +128,10 @@ struct Utf8 {
         return {character <= kLastCharacter ? character : kReplacement, length};
     }
 
+    // A lone surrogate is no character, and its three bytes would not be UTF-8: like a number beyond the
+    // last character, it becomes '?'.
     static std::size_t Encode(char32_t character, Unit* form) {
-        if (character > kLastCharacter) character = kReplacement;
+        if (character > kLastCharacter || IsSurrogate(character)) character = kReplacement;
         switch (LengthOf(character)) {
             case 1: return Split<1>(character, 0, form);
             case 2: return Split<2>(character, kLeadOfTwo, form);
@@ -194,8 +200,7 @@ public:
     }
 
     std::size_t Encode(char32_t character, Unit* form) {
-        if (!IsUtf8()) return EncodeOther(character, form);
-        return Utf8::Encode(IsSurrogate(character) ? kReplacement : character, form);
+        return IsUtf8() ? Utf8::Encode(character, form) : EncodeOther(character, form);
     }
 
 private:
@@ -204,10 +209,6 @@ private:
     static constexpr auto kInvalid = static_cast<std::size_t>(-1);
     static constexpr auto kIncomplete = static_cast<std::size_t>(-2);
     static constexpr Decoded kInvalidByte = {kReplacement, 1};
-
-    static bool IsSurrogate(char32_t character) {
-        return character >= kFirstHighSurrogate && character <= kLastSurrogate;
-    }
 
     // Asked anew for each text, since the host may change its locale, but not for a text of ASCII.
     bool IsUtf8() {

@@ -73,6 +73,8 @@ TEST(Converters, FromWideText) {
         CASE(UnicodeToUTF8(kWide, 4, out, 9), kDoesNotFit, "aé€"),
         CASE(UnicodeToUTF8(kWide, 4, nullptr, 0), 10, ""),
         CASE(UnicodeToUTF8(L"\x110000", 1, out, 9), 1, "?"),
+        CASE(UnicodeToUTF8(L"a\xD800z\xDFFF", 4, out, 9), 4, "a?z?"),
+        CASE(UnicodeToUTF8(L"a\xD800z\xDFFF", 4, nullptr, 0), 4, ""),
     });
 }
 
@@ -99,8 +101,12 @@ TEST(Converters, FromTheServersForms) {
         CASE(ServerUniToUnicode(kUtf16, 9, AsWide(out), 4), 4, BytesOf(L"aé€\xD83D"sv)),
         CASE(ServerUniToUnicode(kUtf16, -1, nullptr, 0), 4, ""),
         CASE(ServerUniToMultiByte(kUtf16, 5, out, 11), 10, "aé€😀\0"s),
-        CASE(ServerUniToMultiByte(kUtf16, 5, out, 10), 10, kUtf8),
-        CASE(ServerUniToMultiByte(u"abcd", -1, out, 3), 2, "ab\0"s),
+        CASE(ServerUniToMultiByte(kUtf16, 5, out, 10), 6, "aé€\0"s),
+        CASE(ServerUniToMultiByte(kUtf16, 5, out, 9), 6, "aé€\0"s),
+        CASE(ServerUniToMultiByte(u"abc", -1, out, 4), 3, "abc\0"s),
+        CASE(ServerUniToMultiByte(u"abc", -1, out, 3), 2, "ab\0"s),
+        CASE(ServerUniToMultiByte(u"abc", -1, out, 2), 1, "a\0"s),
+        CASE(ServerUniToMultiByte(u"abc", -1, out, 1), 0, "\0"s),
         CASE(ServerUniToMultiByte(kUtf16, 5, nullptr, 0), 10, ""),
         CASE(CharToUnicode("a\x80", -1, AsWide(out), 3, kWindows1252), 2, BytesOf(L"a€\0"sv)),
         CASE(CharToUTF8("a\x80", -1, out, 4, kWindows1252), 4, "a€"),
@@ -134,6 +140,10 @@ TEST(Converters, TellWhereTheyStopped) {
     EXPECT_EQ(ServerUniToMultiByteEx(kUtf16, 5, out, 6, &rest), 3);
     EXPECT_STREQ(out, "aé");
     EXPECT_EQ(rest, kUtf16 + 2);
+    // A text that would fill the buffer leaves its last character for the terminator.
+    EXPECT_EQ(ServerUniToMultiByteEx(kUtf16, 5, out, 10, &rest), 6);
+    EXPECT_STREQ(out, "aé€");
+    EXPECT_EQ(rest, kUtf16 + 3);
 
     int needed = 0;
     EXPECT_EQ(ServerCharToMultiByte("a\x80z", 3, out, 3, kWindows1252, &needed, true), 1);
@@ -181,6 +191,17 @@ TEST(StringBuilders, ConvertAllOfALongTextWhereverItsCharactersFall) {
     EXPECT_EQ(MBToWString(utf8.c_str(), kNts, out), std::ssize(wide));
     EXPECT_EQ(out, wide);
     EXPECT_EQ(ToLocale(std::wstring(1000, L'😀')).size(), 4000U);
+}
+
+TEST(StringBuilders, WriteALoneSurrogateInUtf8AsAQuestionMark) {
+    const std::wstring lone = L"a\xD800z\xDC00";
+    std::string built;
+    EXPECT_EQ(UnicodeToUTF8String(lone.c_str(), kNts, built), 4);
+    EXPECT_EQ(built, "a?z?");
+    std::string appended;
+    EXPECT_EQ(AppendWideAsUtf8(lone, appended), 4U);
+    EXPECT_EQ(appended, "a?z?");
+    EXPECT_EQ(ToLocale(lone), "a?z?");
 }
 
 TEST(StringBuilders, ReadLocaleTextUpToANulAndShowWhatIsNoCharacter) {
