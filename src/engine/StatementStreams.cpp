@@ -1,5 +1,6 @@
 // Long values travel apart from rows and parameters, which carry only the id of a stream on the server.
 #include <algorithm>
+#include <climits>
 
 #include "conv/BoundValue.h"
 #include "engine/Statement.h"
@@ -123,8 +124,10 @@ ErrorNumber Statement::ReadStream(const Buffer& target, long& length) {
 
     ServerMessage& reply = ownerConnection->replyReader;
     pieces_.BeginStream(target.cType, false);
-    // There is only the one request, so it asks for as many characters as could fit.
-    const SQLLEN count = pieces_.CountWanted(target.length, false);
+    // The reply does not say how long the value is. Asking for one character or byte more than could fit
+    // tells a value that fills the buffer from one that goes on; what does not fit is never delivered.
+    const SQLLEN fits = pieces_.CountWanted(target.length, false);
+    const SQLLEN count = std::min<SQLLEN>(fits + 1, INT_MAX);
     const short status = Exchange(Request::ReadStream, &reply, kTag, [&](ClientMessage& request) {
         request.PutBytes(streamId);
         request.PutInteger(count);
@@ -135,7 +138,6 @@ ErrorNumber Statement::ReadStream(const Buffer& target, long& length) {
         return kGeneralError;
     }
 
-    // The reply does not say how long the value is: one that fills the count may go on.
     if (pieces_.AddStreamData(AsText(reply.Body()), SQL_NO_TOTAL) != static_cast<std::size_t>(count))
         pieces_.MarkComplete();
     const ErrorNumber code = pieces_.Deliver(target.data, target.length, length);

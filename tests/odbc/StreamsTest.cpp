@@ -386,18 +386,28 @@ TEST_F(Streams, APrefetchedValueNeedsNoRequest) {
 }
 
 TEST_F(Streams, AnOutputParameterSaysWhenItsStreamDidNotFit) {
+    using namespace std::string_literals;
+    const std::string wideEnd(sizeof(wchar_t), '\0');
     const struct {
+        SQLSMALLINT cType;
+        SQLLEN size;
+        int asked;  // one more character or byte than fits, so that a whole value tells itself from a cut one
         int status;
         std::string data;
         SQLRETURN code;
-        std::wstring text;
+        std::string buffer;  // what the buffer then begins with
         SQLLEN length;
     } cases[] = {
-        {kOk, "a€", SQL_SUCCESS, L"a€", 8},
-        {kOk, "abcd", SQL_SUCCESS_WITH_INFO, L"abcd", SQL_NO_TOTAL},
-        {kOk, std::string(kEmptyValue), SQL_SUCCESS, L"", 0},
-        {kNullStream, "", SQL_SUCCESS, L"", SQL_NULL_DATA},
-        {kServerError, "", SQL_ERROR, L"", 0},
+        {SQL_C_WCHAR, 20, 5, kOk, "a€", SQL_SUCCESS, BytesOf(L"a€") + wideEnd, 8},
+        {SQL_C_WCHAR, 20, 5, kOk, "abcd", SQL_SUCCESS, BytesOf(L"abcd") + wideEnd, 16},
+        {SQL_C_WCHAR, 20, 5, kOk, "abcde", SQL_SUCCESS_WITH_INFO, BytesOf(L"abcd") + wideEnd, SQL_NO_TOTAL},
+        {SQL_C_CHAR, 11, 11, kOk, "0123456789", SQL_SUCCESS, "0123456789\0"s, 10},
+        {SQL_C_CHAR, 11, 11, kOk, "0123456789A", SQL_SUCCESS_WITH_INFO, "0123456789\0"s, SQL_NO_TOTAL},
+        {SQL_C_BINARY, 10, 11, kOk, "0123456789", SQL_SUCCESS, "0123456789", 10},
+        {SQL_C_BINARY, 10, 11, kOk, "0123456789A", SQL_SUCCESS_WITH_INFO, "0123456789", SQL_NO_TOTAL},
+        {SQL_C_WCHAR, 20, 5, kOk, std::string(kEmptyValue), SQL_SUCCESS, wideEnd, 0},
+        {SQL_C_WCHAR, 20, 5, kNullStream, "", SQL_SUCCESS, "", SQL_NULL_DATA},
+        {SQL_C_WCHAR, 20, 5, kServerError, "", SQL_ERROR, "", 0},
     };
     Open();
     Statement statement(connection);
@@ -407,16 +417,19 @@ TEST_F(Streams, AnOutputParameterSaysWhenItsStreamDidNotFit) {
     statement.Must(statement.Prepare("{call p(?)}"));
     for (const auto& test : cases) {
         SCOPED_TRACE(&test - cases);
-        wchar_t text[5] = {};
+        alignas(wchar_t) char buffer[32];
+        std::fill(std::begin(buffer), std::end(buffer), '#');
         SQLLEN length = 0;
-        statement.Must(SQLBindParameter(statement, 1, SQL_PARAM_OUTPUT, SQL_C_WCHAR, SQL_LONGVARCHAR, 0, 0,
-                                        text, sizeof text, &length));
+        statement.Must(SQLBindParameter(statement, 1, SQL_PARAM_OUTPUT, test.cType, SQL_LONGVARCHAR, 0, 0,
+                                        buffer, test.size, &length));
         // The call's rows are on the wire before the stream is asked for.
         peer.Expect("SQ").Reply(kOk, List("17")).Reply(kNoMoreData, List("row"));
-        peer.Expect("JS").StatementId(1).Body(List("17", 4)).Reply(test.status, test.data);
+        peer.Expect("JS").StatementId(1).Body(List("17", test.asked)).Reply(test.status, test.data);
         peer.Expect("CS").Body(List(0));
         EXPECT_EQ(statement.Execute(), test.code);
-        EXPECT_EQ(std::pair(std::wstring(text), length), std::pair(test.text, test.length));
+        EXPECT_EQ(std::string(buffer, test.buffer.size()), test.buffer);
+        EXPECT_EQ(buffer[test.size], '#') << "nothing beyond the buffer";
+        EXPECT_EQ(length, test.length);
         if (test.code == SQL_ERROR) continue;
         EXPECT_EQ(statement.State(), test.code == SQL_SUCCESS ? "" : "01004");
         EXPECT_EQ(statement.FetchAll(), Rows{{"row"}});
@@ -431,7 +444,7 @@ TEST_F(Streams, AnOutputParameterFillsItsBufferInAMultibyteLocale) {
                                     sizeof text, nullptr));
     const std::string description = List(0) + CallParameterBlock({{SQL_LONGVARCHAR, 0, 0, 1, List("a", 4)}});
     peer.Expect("DS").Reply(kOk, description + List("17", 0));
-    peer.Expect("JS").Body(List("17", 12)).Reply(kOk, "xxxxxxé");
+    peer.Expect("JS").Body(List("17", 13)).Reply(kOk, "xxxxxxé");
     statement.Must(statement.Execute("{call p(?)}"));
     EXPECT_STREQ(text, "xxxxxxé");
 
