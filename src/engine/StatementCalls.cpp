@@ -96,16 +96,19 @@ SQLRETURN Statement::StoredProcedureExecuteDirect(Direct reason) {
         return ExecutePrepared(reason == Direct::First);
     }
 
-    const bool finished = *status == ReplyStatus::NoMoreData && reason == Direct::First;
+    // This status ends the execution, on either road: no rows follow, and no output parameters.
+    const bool finished = *status == ReplyStatus::NoMoreData;
     if (!finished) ExpectCallRows();
     if (query.hasResultSet && reason == Direct::First) GetColumnInfo();
     if (query.hasResultSet && reason == Direct::Again && !GetColumnInfoAnd404Check())
         return ResultSetMismatch("Stored Procedure recompiled: Result Set Mismatch");
     GetParameterInfo();
-    if (finished) return FinishWithoutOutputs(tag);
-    if (!IsStatic() && (query.hasResultSet || reason == Direct::First))
+    // A call prepared again is remembered even when it has already ended, or it would be prepared anew every
+    // time.
+    const bool remembered = reason == Direct::First ? !finished : query.hasResultSet;
+    if (!IsStatic() && remembered)
         CachePrepare(query.hasResultSet && !rows_.lastBlockReceived, false, reason);
-    return ReadCallResults(tag);
+    return finished ? FinishWithoutOutputs(tag) : ReadCallResults(tag);
 }
 
 SQLRETURN Statement::DirectDialectExecute() {

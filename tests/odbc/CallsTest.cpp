@@ -332,17 +332,21 @@ TEST_F(Calls, AForgottenCallIsSentAgainAndMustKeepItsColumns) {
     peer.Expect("SP").Reply(kOk, description);
     statement.Must(statement.Prepare("CALL p"));
 
-    uint32_t cursor = 1;
-    for (const int described : {kOk, kNoMoreData}) {
-        peer.Expect("SQ").StatementId(cursor).Reply(kQueryUnknown);
-        peer.Expect("DS")
-            .StatementId(++cursor)
-            .Body(DirectCall("p", kNoArguments))
-            .Reply(described, description)
-            .Reply(kNoMoreData, List("row"));
-        statement.Must(statement.Execute());
-        EXPECT_EQ(statement.FetchAll(), Rows{{"row"}});
-    }
+    peer.Expect("SQ").StatementId(1).Reply(kQueryUnknown);
+    peer.Expect("DS")
+        .StatementId(2)
+        .Body(DirectCall("p", kNoArguments))
+        .Reply(kOk, description)
+        .Reply(kNoMoreData, List("row"));
+    statement.Must(statement.Execute());
+    EXPECT_EQ(statement.FetchAll(), Rows{{"row"}});
+
+    // As for a direct call, this status ends the execution: no rows follow.
+    peer.Expect("SQ").StatementId(2).Reply(kQueryUnknown);
+    peer.Expect("DS").StatementId(3).Reply(kNoMoreData, description);
+    statement.Must(statement.Execute());
+    EXPECT_EQ(statement.Fetch(), SQL_NO_DATA);
+    statement.Must(statement.Close());
 
     peer.Expect("SQ").Reply(kQueryUnknown);
     peer.Expect("DS")
