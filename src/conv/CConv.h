@@ -30,9 +30,10 @@ public:
 
     // ---- Text and bytes (CConvText.cpp).
 
-    // Reads a text item and steps past it; any other item leaves `out` as it is. 8-bit text is Latin-1 with
-    // `translate`, and in the process locale without it and always in the 8-bit libraries.
-    void GetMetaData(std::wstring& out, bool translate);
+    // Reads a text item and steps past it; any other item leaves `out` as it is. 8-bit text is in the
+    // server's own character set (ServerTraits::OwnTextCodePage), never in the locale that the server cannot
+    // know of.
+    void GetMetaData(std::wstring& out);
     // The item's bytes, whatever its type.
     void GetString(std::string& out) const;
 

@@ -4,7 +4,6 @@
 
 #include "conv/CConv.h"
 #include "runtime/Ascii.h"
-#include "runtime/Build.h"
 #include "runtime/Convchar.h"
 #include "runtime/Transcode.h"
 
@@ -57,15 +56,16 @@ bool NeedsNoConversion(const ListItem& item, int table, const TextTarget& target
 
 }  // namespace
 
-void CConv::GetMetaData(std::wstring& out, bool translate) {
+void CConv::GetMetaData(std::wstring& out) {
     const ListItem& item = Item();
     const int length = static_cast<int>(std::min<std::size_t>(item.length, INT_MAX));
+    const int table = server_.OwnTextCodePage();
     if (item.type == ITEM_UNICODE)
         ServerUniToWString(item.data, length, out);
-    else if (item.type == ITEM_STRING8 && kUnicodeBuild && translate)
-        CharToWString(item.data, length, out, kLatin1Table);
-    else if (item.type == ITEM_STRING8)
+    else if (item.type == ITEM_STRING8 && table == kNoCodePage)
         MBToWString(item.Text().data(), length, out);
+    else if (item.type == ITEM_STRING8)
+        CharToWString(item.data, length, out, table);
     Next();
 }
 

@@ -23,6 +23,12 @@ struct ServerTraits {
     std::wstring lastValidationText;
 
     CONV_TYPE WideTextConversion() const { return unicodeFlag ? kWideToUnicodeServer : kWideTo8BitServer; }
+
+    // The character set of the 8-bit texts that the server writes itself: names, messages, the logon's texts.
+    // A Unicode server writes Latin-1; an 8-bit server its code page, as in its rows. Until a handshake
+    // tells, it is the default, Latin-1: the server's locale name is read so, and the namespaces of a link
+    // without a logon.
+    int OwnTextCodePage() const { return unicodeFlag ? kLatin1Table : codePageTable; }
 };
 
 }  // namespace Vantorell

@@ -68,7 +68,7 @@ std::wstring AskErrorText(Connection& connection, std::uint16_t code) {
 void ReadNamespaces(ServerMessage& reply, std::list<std::wstring>& namespaces) {
     for (auto count = static_cast<std::int16_t>(reply.ReadLong()); count > 0; --count) {
         if (reply.AtEnd()) throw MalformedData("Exception on end of List");
-        reply.GetMetaData(namespaces.emplace_back(), false);
+        namespaces.push_back(reply.ReadText());
     }
 }
 

@@ -117,7 +117,7 @@ void ServerMessage::Rewind() {
 
 std::wstring ServerMessage::ReadText() {
     std::wstring text;
-    GetMetaData(text, server_.unicodeFlag);
+    GetMetaData(text);
     if (text.size() == 1 && text.front() == L'\0') text.clear();  // the server's form of an empty text
     return text;
 }

@@ -71,6 +71,17 @@ class PyodbcTest(unittest.TestCase):
         with self.assertRaisesRegex(pyodbc.InterfaceError, "28000"):
             pyodbc.connect(f"DSN={DSN};PWD=wrong")
 
+    def test_names_and_server_texts_come_back_as_typed(self):
+        self.cursor.execute("DROP TABLE IF EXISTS städte")
+        self.cursor.execute("CREATE TABLE städte (größe INTEGER)")
+        self.connection.commit()
+        self.cursor.execute("SELECT größe FROM städte")
+        # unixODBC hands the 8-bit driver's length in bytes on to pyodbc as a count of characters, so a name
+        # comes with a NUL for each byte that a character of it has beyond its first.
+        self.assertEqual([column[0].rstrip("\0") for column in self.cursor.description], ["größe"])
+        with self.assertRaisesRegex(pyodbc.ProgrammingError, "42S02.*no such table: städte_nicht"):
+            self.cursor.execute("SELECT * FROM städte_nicht")
+
     def test_two_byte_text_is_refused_and_never_stored(self):
         as_it_comes = pyodbc.connect(f"DSN={DSN}", autocommit=True).cursor()
         fast = connect_in_utf8().cursor()

@@ -13,11 +13,11 @@ TEST_F(ConnectionNarrowTest, NothingSetsUnicodeSqlTypes) {
     EXPECT_EQ(settings.unicodeSqlTypes, std::nullopt);
 }
 
-TEST_F(ConnectionNarrowTest, TextsOfAUnicodeServerAreReadInTheLocale) {
+TEST_F(ConnectionNarrowTest, TextsOfAUnicodeServerAreLatin1) {
     peer.Expect("HS").Reply(0, support::HandshakeReply());
     peer.Expect("CN").Reply(kSecurityError, support::List("caf\xC3\xA9 \xE9!"));
     EXPECT_EQ(Connect(), SQL_ERROR);
-    EXPECT_EQ(connection.errorText, L"café ?!");
+    EXPECT_EQ(connection.errorText, L"cafÃ© é!");
 }
 
 }  // namespace

@@ -114,7 +114,10 @@ TEST_F(ConnectionRequestsTest, APrefetchSizeOfZeroIsSentOnlyByForce) {
 TEST_F(ConnectionRequestsTest, NamespacesAreListedWithoutALogon) {
     Configure(peer.ConnectionString() + "PWD=пароль");
     std::list<std::wstring> names;
-    peer.Expect("CI").MessageId(0).Body(List("demo", u"пароль")).Reply(0, List(2, "USER", "café"));
+    peer.Expect("CI")
+        .MessageId(0)
+        .Body(List("demo", u"пароль"))
+        .Reply(0, List(2, "USER", support::Text("café")));
     EXPECT_EQ(connection.GetNamespaces(names), kOk);
     peer.Expect("CI").Reply(0, List(-1, "ignored"));
     EXPECT_EQ(connection.GetNamespaces(names), kOk);

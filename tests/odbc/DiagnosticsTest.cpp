@@ -1,6 +1,7 @@
 // Reading diagnostic records and their fields.
 #include <tuple>
 
+#include "odbc/ServerTexts.h"
 #include "odbc/Surface.h"
 
 extern "C" SQLRETURN copy_wstr(SQLWCHAR* destination, SQLSMALLINT size, SQLSMALLINT* length,
@@ -58,6 +59,12 @@ TEST_F(Diagnostics, TheServerIsAskedForItsTextOnce) {
     environment.Must(SQLSetEnvAttr(environment, SQL_ATTR_ODBC_VERSION, AsPointer(SQL_OV_ODBC2), 0));
     EXPECT_THAT(TakeStates(), ElementsAre("S0002"));
     EXPECT_EQ(Field<SQLINTEGER>(0, SQL_DIAG_NUMBER), 0);
+}
+
+using ServerTextsTest = ServerTexts<wchar_t>;
+
+TEST_F(ServerTextsTest, AreReadInTheServersCharacterSet) {
+    ReadEveryKind();
 }
 
 TEST_F(Diagnostics, AStatementsRecordAndItsConnectionsStayApart) {

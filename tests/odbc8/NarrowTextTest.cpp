@@ -1,6 +1,7 @@
 // How text crosses the edge of the 8-bit libraries: in the process locale, and counted in bytes.
 #include <tuple>
 
+#include "odbc/ServerTexts.h"
 #include "odbc/Surface.h"
 #include "odbc/vexaodbc.h"
 
@@ -75,6 +76,12 @@ TEST_F(NarrowText, AResultIsCutBetweenCharacters) {
 
     const ScopedLocale latin1(kLatin1Locale);
     EXPECT_EQ(ColumnName(4), std::tuple(SQL_SUCCESS, "a\xE9?~####", 3));
+}
+
+using NarrowServerTexts = ServerTexts<char>;
+
+TEST_F(NarrowServerTexts, AreReadInTheServersCharacterSet) {
+    ReadEveryKind();
 }
 
 TEST_F(NarrowText, NativeSqlAndCursorNamesAreMereBytes) {

@@ -18,11 +18,13 @@ TEST_F(ValueDelivery, WideColumnsHoldNoDates) {
     }
 }
 
-TEST_F(ValueDelivery, NamesAreAlwaysInTheProcessLocale) {
-    reply.SetBody(AsBytes(Text("é\xE9x")));
+// As in the wide library: the server cannot know of the locale.
+TEST_F(ValueDelivery, NamesAreInTheServersCharacterSet) {
+    server.unicodeFlag = true;
+    reply.SetBody(AsBytes(Text("\xE9x")));
     std::wstring name;
-    reply.GetMetaData(name, true);
-    EXPECT_EQ(name, L"é?x");
+    reply.GetMetaData(name);
+    EXPECT_EQ(name, L"éx");
 }
 
 }  // namespace

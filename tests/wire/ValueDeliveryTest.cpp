@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <tuple>
 
 #include "runtime/Init.h"
 #include "support/Process.h"
@@ -424,12 +425,29 @@ TEST_F(ValueDelivery, TimestampStructures) {
 }
 
 TEST_F(ValueDelivery, MetadataIsReadItemByItem) {
-    reply.SetBody(AsBytes(Text("é") + Text("é") + Utf16("😀") + Int(5) + Int(0x1FFFF) + Text("a\0b"s)));
+    constexpr int kWindows1251 = 0;
+    // A server's 8-bit text, whatever the locale: Latin-1 from a Unicode server, else as its rows are.
+    const std::tuple<bool, int, const wchar_t*, const wchar_t*> servers[] = {
+        {true, kLatin1Table, L"é", L"Ã©"},
+        {true, kWindows1251, L"é", L"Ã©"},
+        {false, kWindows1251, L"й", L"Г©"},
+        {false, kNoCodePage, L"?", L"é"},
+    };
     std::wstring name;
-    for (const auto& [translate, expected] :
-         {std::pair(true, L"Ã©"), {false, L"é"}, {true, L"😀"}, {true, L"😀"}}) {
-        reply.GetMetaData(name, translate);
-        EXPECT_EQ(name, expected);
+    for (const auto& [unicode, table, first, second] : servers) {
+        server.unicodeFlag = unicode;
+        server.codePageTable = table;
+        reply.SetBody(AsBytes(Text("\xE9") + Text("\xC3\xA9")));
+        for (const wchar_t* expected : {first, second}) {
+            reply.GetMetaData(name);
+            EXPECT_EQ(name, expected) << unicode << " " << table;
+        }
+    }
+
+    reply.SetBody(AsBytes(Utf16("😀") + Int(5) + Int(0x1FFFF) + Text("a\0b"s)));
+    for (int item = 0; item < 2; ++item) {
+        reply.GetMetaData(name);
+        EXPECT_EQ(name, L"😀");
     }
     short number = 0;
     reply.GetMetaData(number);
