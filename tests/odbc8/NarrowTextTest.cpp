@@ -155,6 +155,25 @@ TEST_F(NarrowText, TheUnicodeSqlTypesDoNotExist) {
     EXPECT_EQ(statement.FetchAll(), (Rows{{"VARCHAR", "12"}}));
 }
 
+// Unlike the wide driver, which keeps the setting, a null name is an empty one for the data source to fill.
+TEST_F(NarrowText, ANullNameIsEmptyAndTheDataSourceCompletesIt) {
+    const ScopedDataSources sources("[D]\nHost=127.0.0.1\nPort=" + std::to_string(peer.Port()) +
+                                    "\nNamespace=N\nUID=zed\nPassword=zpw\n");
+    const auto logon = [&](SQLCHAR* user, SQLCHAR* password) {
+        peer.Logon();
+        EXPECT_TRUE(connection.Ok(SQLConnect(connection, Narrow("D"), SQL_NTS, user, user ? SQL_NTS : 0,
+                                             password, password ? SQL_NTS : 0)));
+        const std::string body = peer.Last("CN").body;
+        connection.Must(SQLDisconnect(connection));
+        return body;
+    };
+    EXPECT_THAT(logon(Narrow("abcdef"), Narrow("pw")),
+                testing::StartsWith(List("N", Scramble("abcdef"), Scramble("pw"))));
+    EXPECT_THAT(logon(nullptr, nullptr), testing::StartsWith(List("N", Scramble("zed"), Scramble("zpw"))));
+    EXPECT_THAT(logon(Narrow("zed"), nullptr),
+                testing::StartsWith(List("N", Scramble("zed"), Scramble("zpw"))));
+}
+
 TEST_F(NarrowText, TheTraceShowsWhatTheBufferHeldOfTheCompletedString) {
     const ScopedTrace trace;
     Canvas<char> completed(12);
