@@ -2,6 +2,8 @@
 #include <unistd.h>
 
 #include <cwchar>
+#include <optional>
+#include <stdexcept>
 
 #include "conv/TextEncoder.h"
 #include "engine/Connection.h"
@@ -94,9 +96,11 @@ void PutCredential(ClientMessage& request, std::wstring_view text, const ServerT
 
     TextEncoder encoder;
     const Bytes wide(reinterpret_cast<const std::uint8_t*>(text.data()), text.size() * sizeof(wchar_t));
-    EncodedText encoded = encoder.WideToCodePage(wide, server.codePageTable).value_or(EncodedText{});
-    if (encoded.Units() > kMaxCredentialBytes) encoded.CutTo(kMaxCredentialBytes);
-    request.PutBytes(Connection::MultiByteEncode(encoded.bytes));
+    std::optional<EncodedText> encoded = encoder.WideToCodePage(wide, server.codePageTable);
+    // Sent empty, it would name another account. PutText refuses such text in the same way.
+    if (!encoded) throw std::invalid_argument("The user name or the password is not text");
+    if (encoded->Units() > kMaxCredentialBytes) encoded->CutTo(kMaxCredentialBytes);
+    request.PutBytes(Connection::MultiByteEncode(encoded->bytes));
 }
 
 // The server names its installation after a bar. Its copy of the library only shows that it offers shared

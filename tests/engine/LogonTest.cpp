@@ -126,6 +126,36 @@ TEST_F(LogonTest, AFailureLeavesItsReasonAndNoLink) {
     expectFailure(kTimeout, L"");
 }
 
+// A field that cannot be sent must not go as an empty one: the server would log on someone else.
+TEST_F(LogonTest, ATextThatCannotBeSentStopsTheLogonBeforeItLeaves) {
+    const std::wstring beyondUnicode(1, static_cast<wchar_t>(0x110000));
+    const struct {
+        const char* field;
+        std::wstring ConnectionSettings::*setting;
+    } fields[] = {
+        {"namespace", &ConnectionSettings::namespaceName},
+        {"user name", &ConnectionSettings::uid},
+        {"password", &ConnectionSettings::pwd},
+        {"shared-memory host", &ConnectionSettings::host},
+    };
+    for (const auto& [field, setting] : fields) {
+        for (const bool unicode : {true, false}) {
+            SCOPED_TRACE(testing::Message()
+                         << field << (unicode ? " to a Unicode server" : " to an 8-bit one"));
+            const std::size_t before = peer.Requests().size();
+            peer.Expect("HS").Reply(0, HandshakeReply({.unicode = unicode}));
+            Configure(peer.ConnectionString());
+            settings.*setting =
+                setting == &ConnectionSettings::host ? L"SHM|" + beyondUnicode : beyondUnicode;
+            EXPECT_THROW(connection.Connect(), std::invalid_argument);
+            EXPECT_FALSE(connection.IsLinkOpen() || connection.Is(kConnected));
+            peer.Finish();
+            EXPECT_EQ(peer.Requests().size(), before + 1) << peer.Codes();
+            settings.*setting = {};
+        }
+    }
+}
+
 TEST_F(LogonTest, AMalformedReplyClosesTheLink) {
     peer.Expect("HS").Reply(0, HandshakeReply());
     peer.Expect("CN").Reply(0, Hex("7F 01 41"));
