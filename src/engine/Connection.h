@@ -148,7 +148,8 @@ public:
     // ---- Opening and closing (ConnectionLogon.cpp).
 
     SQLRETURN Connect();
-    // Connects the transport alone, for a caller that speaks the protocol itself.
+    // Connects the transport alone, for a caller that speaks the protocol itself. What the last logon learned
+    // about the server stays.
     ErrorNumber DeviceConnect();
     void DeviceDisconnect() { Shutdown(); }
     SQLRETURN Disconnect(bool tellServer);

@@ -156,7 +156,7 @@ ErrorNumber Connection::DeviceConnect() {
     std::unique_ptr<CommDevice> device = MakeDevice(settings, secure);
     if (device->Connect(&settings.loginTimeout) != kOk)
         return settings.authMethod == kKerberosAuth ? kSecureLinkFailure : kLinkFailure;
-    MeetServer(std::move(device));
+    OpenLink(std::move(device));  // the facts about the server stay those that the last logon learned
     SetState(kConnected);
     return kOk;
 }
@@ -181,7 +181,6 @@ void Connection::ReportMissingSecureLibrary() {
 
 void Connection::PrepareToConnect() {
     Shutdown();
-    server = {};
     settings.namespaceFromAttribute = false;
 
     ApplySharedMemoryHostRule(settings.host, sharedMemory);
@@ -191,9 +190,11 @@ void Connection::PrepareToConnect() {
 }
 
 // Until a new link ends them, the rows that came from the last server may still be read, and need its traits.
+// Only a logon forgets them, since only a logon learns them anew.
 void Connection::MeetServer(std::unique_ptr<CommDevice> device) {
     OpenLink(std::move(device));
     static_cast<ServerTraits&>(*this) = {};
+    server = {};
 }
 
 ErrorNumber Connection::SendLogonMessage() {

@@ -55,12 +55,28 @@ TEST_F(BindingTest, HeadersAreNumberedAfterTheLastBlock) {
     EXPECT_EQ(GetHeader(messenger), std::tuple(3, true, 65535));
 }
 
+// Only a logon learns about the server: the transport alone keeps what the last one learned.
+TEST_F(BindingTest, TheTransportAloneKeepsWhatTheLogonLearned) {
+    peer.Logon({.protocolVersion = 60, .locale = "LATIN2"});
+    ASSERT_EQ(BindingConnect(), 0);
+    cpp_binding_device_disconnect(connection);
+    ASSERT_EQ(BindingConnect(true), 0);
+    EXPECT_FALSE(unicodeServer);
+
+    const Messenger messenger = NewMessenger();
+    uint32_t version = 0, codePage = 0;
+    cpp_binding_get_t_protocol_ver(messenger.get(), &version);
+    cpp_binding_get_srv_locale(messenger.get(), &codePage);
+    EXPECT_EQ(version, 60);
+    EXPECT_EQ(codePage, 2);
+}
+
 TEST_F(BindingTest, AnOldProtocolContinuesByStatus) {
-    // The logon is refused, but the messenger keeps the version for a transport that its caller logs on to.
+    // The logon is refused, but the version stays for a transport that the caller logs on to itself.
     peer.Expect("HS").Reply(0, HandshakeReply({.protocolVersion = 32}));
     ASSERT_EQ(BindingConnect(), -1);
-    const Messenger messenger = NewMessenger();
     ASSERT_EQ(BindingConnect(true), 0);
+    const Messenger messenger = NewMessenger();
 
     const std::string header = PutHeader(messenger, false);
     EXPECT_EQ(header, RequestBlock(1, 0, "ZZ"));
