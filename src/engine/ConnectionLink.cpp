@@ -1,5 +1,5 @@
 // The connection's link to the server: one exchange at a time, and what happens when it breaks.
-#include <climits>
+#include <cstdint>
 #include <utility>
 
 #include "engine/Connection.h"
@@ -12,10 +12,18 @@ namespace {
 // Socket errors and the like lie above this; a transport library's lower codes could pass for reply statuses.
 constexpr int kHighestStatus = 10000;
 
+// An error number is kept in 16 bits, as are the reply statuses that count as link failures.
 ErrorNumber LinkErrorNumber(int deviceResult) {
     const bool unmistakable = deviceResult == kTimeout || deviceResult == kSequencingError ||
-                              (deviceResult > kHighestStatus && deviceResult <= SHRT_MAX);
+                              (deviceResult > kHighestStatus && deviceResult <= UINT16_MAX);
     return unmistakable ? static_cast<ErrorNumber>(deviceResult) : kLinkFailure;
+}
+
+// Whether the number's own text tells of the failure. A reply status may be the number of another text.
+bool ExplainsItself(ErrorNumber code) {
+    const auto id = static_cast<unsigned short>(code);
+    const bool keywords = id >= kFirstKeywordsMessage && id <= kLastKeywordsMessage;
+    return HasMessage(id) && !keywords && id < kFirstTimingLabel;
 }
 
 // A transfer that is cut short leaves the link out of step. Unlike CloseLinkOnException, this also sees the
@@ -54,7 +62,7 @@ ErrorNumber Connection::LinkFailed(int deviceResult) {
     linkFailure_.errorCode = errorCode = code;
     const char* deviceText = commDevice->GetConnectionErrorText();
     errorText = FromLocale(OrEmpty(deviceText));
-    if (errorText.empty() && !HasMessage(code)) errorText = LoadMyString(kLinkFailure);
+    if (errorText.empty() && !ExplainsItself(code)) errorText = LoadMyString(kLinkFailure);
     linkFailure_.errorText = errorText;
     Shutdown();
     return code;

@@ -50,6 +50,8 @@ inline constexpr ErrorNumber kInvalidCursorState = 24000;
 // The texts that, joined in order, list the driver's SQL keywords.
 inline constexpr unsigned short kFirstKeywordsMessage = 10009;
 inline constexpr unsigned short kLastKeywordsMessage = 10021;
+// From here on the texts are labels of timings, which name no failure.
+inline constexpr unsigned short kFirstTimingLabel = 40000;
 
 // Whether LoadMyString knows a text for this id.
 bool HasMessage(unsigned short id);

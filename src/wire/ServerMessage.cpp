@@ -70,9 +70,8 @@ int ServerMessage::CheckHeader(std::uint32_t statementId, std::uint32_t messageI
     if (const int result = link_.Device().Receive(&header, kHeaderSize, timeout)) return result;
     if (header.messageId != messageId || (header.statementId & ~kMoreBlocks) != statementId)
         return kSequencingError;
-    const bool broken =
-        header.status == kSequencingError || static_cast<std::uint16_t>(header.status) > kHighestStatus;
-    return broken ? header.status : 0;
+    const auto status = static_cast<std::uint16_t>(header.status);
+    return status == kSequencingError || status > kHighestStatus ? status : 0;
 }
 
 int ServerMessage::ReceiveBody(std::size_t length, const timeval* timeout) {

@@ -85,11 +85,13 @@ TEST_F(Framing, AnEmptyBlockEndsAReplyWhateverItsContinuationBitSays) {
 }
 
 TEST_F(Framing, ABrokenReplyClosesTheLinkAndItsReasonIsRemembered) {
+    constexpr const char* kLost = "]\nCommunication link failure";
     using Answer = std::string (*)(const Request&);
     const struct {
         const char* name;
         Answer answer;
         int native;
+        const char* text = nullptr;  // where the number's own text would be wrong
     } cases[] = {
         {"another message's", [](const Request& r) { return ReplyBlock(r.messageId + 1, r.statementId, 0); },
          error::kOutOfStep},
@@ -100,17 +102,23 @@ TEST_F(Framing, ABrokenReplyClosesTheLinkAndItsReasonIsRemembered) {
              return ReplyBlock(r.messageId, r.statementId | kMoreBlocks, 0, List(0)) + ReplyBlock(0, 0, 0);
          },
          error::kOutOfStep},
-        {"a negative status", [](const Request& r) { return ReplyBlock(r, -7); }, error::kLinkFailure},
+        {"a status above the socket errors", [](const Request& r) { return ReplyBlock(r, 20000); }, 20000,
+         kLost},
+        {"a status above 32767", [](const Request& r) { return ReplyBlock(r, 40000); }, 40000, kLost},
+        {"the highest status", [](const Request& r) { return ReplyBlock(r, 0xFFFF); }, 0xFFFF, kLost},
+        {"a status with a keyword list's number", [](const Request& r) { return ReplyBlock(r, 10015); },
+         10015, kLost},
         {"half a header", [](const Request& r) { return ReplyBlock(r, 0).substr(0, 7); },
          error::kConnectionReset},
         {"half the body of a time-out",
          [](const Request& r) { return ReplyBlock(r, status::kTimedOut, "body").substr(0, kHeaderSize + 2); },
          error::kConnectionReset},
     };
-    for (const auto& [name, answer, native] : cases) {
+    for (const auto& [name, answer, native, text] : cases) {
         SCOPED_TRACE(name);
         peer.Expect("DQ").Answer(answer).HangUp();
         EXPECT_TRUE(Fails(statement, statement.Execute(kQuery), native));
+        EXPECT_TRUE(!text || statement.Message().ends_with(text)) << statement.Message();
 
         Statement later(connection);  // a call that clears the connection's own diagnostics
         EXPECT_TRUE(Fails(later, later.Execute(kQuery), native));
