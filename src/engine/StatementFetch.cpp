@@ -110,7 +110,7 @@ SQLRETURN Statement::FetchMoreData(bool append) {
     }
     if (!Succeeded(ReceiveBlock(append))) return ServerFailure("FetchMoreData");
     if (!rows_.lastBlockReceived) RequestFetch(ownerConnection->NextMessageId());
-    if (result.unicodeColumns) currentReply->SetUnicodeColumnType();
+    if (result.unicodeColumns) currentReply->SetUnicodeColumnType(result.columnCount, *result.unicodeColumns);
     return SQL_SUCCESS;
 }
 

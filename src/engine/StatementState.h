@@ -72,7 +72,7 @@ struct Result {
     SQLLEN rowsProcessed = 0;  // rows fetched so far, or rows that the execution changed
     std::size_t currentColumn = 0;
     bool fetchComplete = true;  // false within SQLFetch and SQLFetchScroll, which report rows the ODBC 3 way
-    bool unicodeColumns = false;  // catalog rows are to say SQL_WVARCHAR for SQL_VARCHAR
+    std::optional<TypeColumns> unicodeColumns;  // catalog rows are to say SQL_WVARCHAR for SQL_VARCHAR
 };
 
 // The number under which the server knows the statement's query.

@@ -54,15 +54,20 @@ SQLRETURN RefuseWithoutTable(Statement& statement, const char* tag) {
     return statement.Fail(kGeneralError, tag, "Table name must be specified");
 }
 
+// Where the results that describe types have DATA_TYPE and TYPE_NAME, as ODBC lays them out.
+constexpr TypeColumns kColumnsTypes{.dataType = 5, .typeName = 6};
+constexpr TypeColumns kSpecialColumnsTypes{.dataType = 3, .typeName = 4};
+constexpr TypeColumns kProcedureColumnsTypes{.dataType = 6, .typeName = 7};
+constexpr TypeColumns kTypeInfoTypes{.dataType = 2, .typeName = 1};
+
 // Makes a result that describes types say SQL_WVARCHAR for SQL_VARCHAR, if the connection asks for that.
-SQLRETURN WithUnicodeTypes(Statement& statement, SQLRETURN code,
-                           void (ServerMessage::*rewrite)() = &ServerMessage::SetUnicodeColumnType) {
+SQLRETURN WithUnicodeTypes(Statement& statement, SQLRETURN code, TypeColumns columns) {
     if (!kUnicodeBuild || code != SQL_SUCCESS) return code;
     Connection& connection = *statement.ownerConnection;
     const critical_section lock(connection.connMutex, "SetUnicodeColumnType");
     if (connection.settings.unicodeSqlTypes.value_or(false)) {
-        (*statement.currentReply.*rewrite)();
-        statement.result.unicodeColumns = true;
+        statement.currentReply->SetUnicodeColumnType(statement.result.columnCount, columns);
+        statement.result.unicodeColumns = columns;
     }
     return code;
 }
@@ -82,7 +87,8 @@ SQLRETURN QueryTables(Statement& statement, Name catalog, Name schema, Name tabl
 SQLRETURN QueryColumns(Statement& statement, Name /*catalog*/, Name schema, Name table, Name column) {
     const RequestCode request = ForVersion(statement, Request::Columns, Request::Columns3);
     return WithUnicodeTypes(
-        statement, statement.ProcessCatalogQuery(request, {OrAll(table), OrAll(column), OrAll(schema)}));
+        statement, statement.ProcessCatalogQuery(request, {OrAll(table), OrAll(column), OrAll(schema)}),
+        kColumnsTypes);
 }
 
 SQLRETURN QuerySpecialColumns(Statement& statement, SQLUSMALLINT kind, Name schema, Name table) {
@@ -127,7 +133,8 @@ SQLRETURN QueryProcedureColumns(Statement& statement, Name /*catalog*/, Name sch
                                 Name column) {
     const RequestCode request = ForVersion(statement, Request::ProcedureColumns, Request::ProcedureColumns3);
     return WithUnicodeTypes(
-        statement, statement.ProcessCatalogQuery(request, {OrAll(procedure), OrAll(column), OrAll(schema)}));
+        statement, statement.ProcessCatalogQuery(request, {OrAll(procedure), OrAll(column), OrAll(schema)}),
+        kProcedureColumnsTypes);
 }
 
 SQLRETURN QueryTablePrivileges(Statement& statement, Name /*catalog*/, Name schema, Name table) {
@@ -150,7 +157,7 @@ SQLRETURN GetTypeInfo(SQLHSTMT handle, SQLSMALLINT sqlType) {
                 sqlType == SQL_ALL_TYPES ? std::wstring(kAll) : std::to_wstring(sqlType);
             const RequestCode request = ForVersion(statement, Request::TypeInfo, Request::TypeInfo3);
             return WithUnicodeTypes(statement, statement.ProcessCatalogQuery(request, {type}),
-                                    &ServerMessage::SetUnicodeTypeInfo);
+                                    kTypeInfoTypes);
         });
 }
 
@@ -180,7 +187,8 @@ SQLRETURN Statistics(SQLHSTMT handle, TextIn catalog, TextIn schema, TextIn tabl
 
 SQLRETURN SpecialColumns(SQLHSTMT handle, SQLUSMALLINT kind, TextIn catalog, TextIn schema, TextIn table) {
     const auto query = [&](Statement& statement, Name /*catalog*/, Name schemaName, Name tableName) {
-        return WithUnicodeTypes(statement, QuerySpecialColumns(statement, kind, schemaName, tableName));
+        return WithUnicodeTypes(statement, QuerySpecialColumns(statement, kind, schemaName, tableName),
+                                kSpecialColumnsTypes);
     };
     return EnterCatalog(handle, {"SQLSpecialColumns", "SQLSpecialColumnsW"},
                         VEXA_ON_ENTRY("hstmt = %#.8lx fColType = %u", Address(handle), kind),

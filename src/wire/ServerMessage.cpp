@@ -1,12 +1,13 @@
 #include "wire/ServerMessage.h"
 
 #include <algorithm>
+#include <climits>
 #include <string_view>
+
+#include "codec/ItemNumber.h"
 
 namespace Vantorell {
 namespace {
-
-using namespace std::string_view_literals;
 
 constexpr std::size_t kInitialCapacity = 2048;
 constexpr std::size_t kLargestBufferKept = 64 << 10;
@@ -17,23 +18,34 @@ constexpr std::size_t kTrustedLength = 64 << 10;
 // A status above this one, taken as unsigned, reports that the link is broken.
 constexpr std::uint16_t kHighestStatus = 10000;
 
-// A catalog row's type code beside its type name, and the same bytes with SQL_WVARCHAR for SQL_VARCHAR.
-struct Rewrite {
-    std::string_view from;
-    std::string_view to;
-};
-constexpr Rewrite kColumnTypeRewrites[] = {
-    {"\004\00112\011\001VARCHAR"sv, "\004\001-9\011\001VARCHAR"sv},
-    {"\003\004\014\011\001VARCHAR"sv, "\003\005\367\011\001VARCHAR"sv},
-};
-constexpr Rewrite kTypeInfoRewrite = {"VARCHAR\003\004\014"sv, "VARCHAR\003\005\367"sv};
+// A catalog row gives SQL_VARCHAR by the name VARCHAR, as an integer or as text.
+constexpr std::string_view kVarcharName = "VARCHAR";
+constexpr std::string_view kVarcharCode = "12";
+constexpr std::string_view kWideVarcharCode = "-9";
 
-// Rewrites the last occurrence that begins at or before `position`, and returns where that was.
-std::size_t RewriteLast(ByteBuffer& body, const Rewrite& rewrite,
-                        std::size_t position = std::string_view::npos) {
-    position = AsText(body.View()).rfind(rewrite.from, position);
-    if (position != std::string_view::npos) std::ranges::copy(AsBytes(rewrite.to), body.data() + position);
-    return position;
+// Whether a text item, 8-bit or UTF-16, holds `ascii`.
+bool Holds(const ListItem& item, std::string_view ascii) {
+    if (item.type == ITEM_STRING8) return item.Text() == ascii;
+    if (item.type != ITEM_UNICODE || item.length != sizeof(char16_t) * ascii.size()) return false;
+    for (std::size_t i = 0; i < ascii.size(); ++i)
+        if (Load<char16_t>(item.data + sizeof(char16_t) * i) != static_cast<unsigned char>(ascii[i]))
+            return false;
+    return true;
+}
+
+// Makes an item that gives SQL_VARCHAR give SQL_WVARCHAR, in the same form and length, so that the body keeps
+// its shape. `data` is where the item's data lies in the body.
+void WidenVarcharCode(const ListItem& item, std::uint8_t* data) {
+    if (item.type == ITEM_INT_POS && !IsMalformedNumber(item) && IntegerOf(item) == SQL_VARCHAR) {
+        data[-1] = ITEM_INT_NEG;
+        const auto code = static_cast<std::uint64_t>(std::int64_t{SQL_WVARCHAR});
+        for (std::size_t i = 0; i < item.length; ++i)
+            data[i] = static_cast<std::uint8_t>(code >> CHAR_BIT * i);
+    } else if (Holds(item, kVarcharCode)) {
+        const std::size_t width = item.length / kWideVarcharCode.size();
+        for (std::size_t i = 0; i < kWideVarcharCode.size(); ++i)
+            data[width * i] = static_cast<std::uint8_t>(kWideVarcharCode[i]);  // UTF-16 keeps its zeros
+    }
 }
 
 }  // namespace
@@ -121,15 +133,27 @@ std::wstring ServerMessage::ReadText() {
     return text;
 }
 
-void ServerMessage::SetUnicodeColumnType() {
-    for (const Rewrite& rewrite : kColumnTypeRewrites) {
-        std::size_t position = RewriteLast(receivedBody, rewrite);
-        while (position != std::string_view::npos) position = RewriteLast(receivedBody, rewrite, position);
+void ServerMessage::SetUnicodeColumnType(std::size_t rowItems, TypeColumns columns) {
+    const bool inRow = std::min(columns.dataType, columns.typeName) >= 1 &&
+                       std::max(columns.dataType, columns.typeName) <= rowItems;
+    if (!inRow) return;
+    const Bytes rows = UnreadRows();
+    const std::uint8_t* at = rows.data();
+    const std::uint8_t* const end = rows.data() + rows.size();
+    while (at != end) {
+        ListItem dataType;
+        ListItem typeName;
+        for (std::size_t column = 1; column <= rowItems; ++column) {
+            ListItem item;
+            // A row that goes on in the next block is rewritten with it.
+            if (at == end || !DecodeItem(at, end, item)) return;
+            if (column == columns.dataType) dataType = item;
+            if (column == columns.typeName) typeName = item;
+            at = item.End();
+        }
+        if (Holds(typeName, kVarcharName))
+            WidenVarcharCode(dataType, receivedBody.data() + (dataType.data - receivedBody.data()));
     }
-}
-
-void ServerMessage::SetUnicodeTypeInfo() {
-    RewriteLast(receivedBody, kTypeInfoRewrite);
 }
 
 }  // namespace Vantorell

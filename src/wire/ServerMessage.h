@@ -13,6 +13,12 @@
 
 namespace Vantorell {
 
+// The columns of a catalog result, counted from 1, that give a row's SQL type and the name of that type.
+struct TypeColumns {
+    std::size_t dataType = 0;
+    std::size_t typeName = 0;
+};
+
 class ServerMessage : public CConv {
 public:
     ServerMessage(Link& link, const ServerTraits& server);
@@ -42,10 +48,9 @@ public:
     Bytes UnreadRows() const { return Body().subspan(savedRowPosition); }
     void ResetRow() { SetItem(UnreadRows().data()); }
 
-    // Makes the rows of a catalog result say SQL_WVARCHAR where they say SQL_VARCHAR: every row, or for type
-    // information only the last.
-    void SetUnicodeColumnType();
-    void SetUnicodeTypeInfo();
+    // Makes each unread row of a catalog result, of `rowItems` items, say SQL_WVARCHAR where its type is
+    // SQL_VARCHAR by the name VARCHAR. Nothing else changes, and the body keeps its length.
+    void SetUnicodeColumnType(std::size_t rowItems, TypeColumns columns);
 
     // ---- Value delivery (ServerMessageValues.cpp).
 

@@ -32,6 +32,17 @@ const Function negativeLength = CALL(SQLPrimaryKeysW, NAME(0), NAME(1), names[2]
 const Function allTypes = [](SQLHSTMT handle, auto) { return SQLGetTypeInfoW(handle, SQL_ALL_TYPES); };
 const Function bigintType = [](SQLHSTMT handle, auto) { return SQLGetTypeInfoW(handle, SQL_BIGINT); };
 
+// The results that describe types, as far as the column that names the type.
+std::vector<ColumnInfo> Result(std::initializer_list<const char*> names) {
+    return {names.begin(), names.end()};
+}
+const auto kColumnsResult =
+    Result({"TABLE_CAT", "TABLE_SCHEM", "TABLE_NAME", "COLUMN_NAME", "DATA_TYPE", "TYPE_NAME"});
+const auto kSpecialColumnsResult = Result({"SCOPE", "COLUMN_NAME", "DATA_TYPE", "TYPE_NAME"});
+const auto kProcedureColumnsResult = Result({"PROCEDURE_CAT", "PROCEDURE_SCHEM", "PROCEDURE_NAME",
+                                             "COLUMN_NAME", "COLUMN_TYPE", "DATA_TYPE", "TYPE_NAME"});
+const auto kTypeInfoResult = Result({"TYPE_NAME", "DATA_TYPE", "COLUMN_SIZE"});
+
 class Catalog : public PeerTest<wchar_t> {
 protected:
     SQLRETURN Call(const Function& function, const Names& names = {}) {
@@ -107,23 +118,64 @@ TEST_F(Catalog, WhatCannotBeAnsweredIsRefusedWithoutARequest) {
     }
 }
 
-TEST_F(Catalog, UnicodeSqlTypesTurnVarcharIntoItsWideType) {
+TEST_F(Catalog, UnicodeSqlTypesTurnTheTypeOfAVarcharRowIntoItsWideType) {
+    const struct {
+        Function function;
+        Names names;
+        const char* code;
+        std::vector<ColumnInfo> columns;
+        std::string first, later;  // the two blocks of rows
+        Rows rows;
+    } cases[] = {
+        // Names that look like a type stay as they are.
+        {columns,
+         {},
+         "c3",
+         kColumnsResult,
+         List(Null, "s", "12", "VARCHAR", 12, "VARCHAR"),
+         List(Null, "s", "t", "c", "12", "VARCHAR") + List(Null, "s", "t", "d", 12, "CHAR"),
+         {{"NULL", "s", "12", "VARCHAR", "-9", "VARCHAR"},
+          {"NULL", "s", "t", "c", "-9", "VARCHAR"},
+          {"NULL", "s", "t", "d", "12", "CHAR"}}},
+        {bestRowId,
+         {"", "", "t"},
+         "br",
+         kSpecialColumnsResult,
+         List(2, "12", 12, u"VARCHAR"),
+         {},
+         {{"2", "12", "-9", "VARCHAR"}}},
+        {rowVersion,
+         {},
+         "vc",
+         kSpecialColumnsResult,
+         List(2, "c", 12, "VARCHAR"),
+         {},
+         {{"2", "c", "-9", "VARCHAR"}}},
+        {procedureColumns,
+         {},
+         "p3",
+         kProcedureColumnsResult,
+         List(Null, "s", "12", "VARCHAR", 1, 12, "VARCHAR"),
+         {},
+         {{"NULL", "s", "12", "VARCHAR", "1", "-9", "VARCHAR"}}},
+        // Every row of every block.
+        {allTypes,
+         {},
+         "t3",
+         kTypeInfoResult,
+         List("VARCHAR", 12, 12) + List("CHAR", 1, 12),
+         List("VARCHAR", "12", 50),
+         {{"VARCHAR", "-9", "12"}, {"CHAR", "1", "12"}, {"VARCHAR", "-9", "50"}}},
+        {procedures, {}, "pr", {{"first"}, {"second"}}, List(12, "VARCHAR"), {}, {{"12", "VARCHAR"}}},
+    };
     Connect({}, "UNICODE SQLTYPES=1");
     peer.Always("CU");
-    const std::vector<ColumnInfo> two = {{"first"}, {"second"}};
-
-    peer.Expect("c3").Reply(status::kOk, List(1) + ColumnBlock(two)).Reply(status::kOk, List(12, "VARCHAR"));
-    peer.Expect("SF").Reply(status::kNoMoreData, List("12", "VARCHAR"));
-    statement.Must(Call(columns));
-    EXPECT_EQ(statement.FetchAll(), (Rows{{"-9", "VARCHAR"}, {"-9", "VARCHAR"}}));
-
-    ExpectCatalog(peer, "t3", List(1, 1, "%"), two, List("VARCHAR", 12));
-    statement.Must(Call(allTypes));
-    EXPECT_EQ(statement.FetchAll(), (Rows{{"VARCHAR", "-9"}}));
-
-    ExpectCatalog(peer, "pr", List(1, 2, "%", "%"), two, List(12, "VARCHAR"));
-    statement.Must(Call(procedures));
-    EXPECT_EQ(statement.FetchAll(), (Rows{{"12", "VARCHAR"}}));
+    for (const auto& c : cases) {
+        peer.Expect(c.code).Reply(status::kOk, List(1) + ColumnBlock(c.columns)).Reply(status::kOk, c.first);
+        peer.Expect("SF").Reply(status::kNoMoreData, c.later);
+        statement.Must(Call(c.function, c.names));
+        EXPECT_EQ(statement.FetchAll(), c.rows) << c.code;
+    }
 }
 
 // The first block comes with the answer, and a static cursor's "FX" would skip it. Each request takes a
@@ -132,16 +184,17 @@ TEST_F(Catalog, AResultIsReadForwardWhateverTheCursorType) {
     Connect({}, "STATIC CURSORS=1;UNICODE SQLTYPES=1");
     peer.Always("CU");
     statement.Must(statement.Set(SQL_ATTR_CURSOR_TYPE, SQL_CURSOR_STATIC));
-    const std::vector<ColumnInfo> two = {{"first"}, {"second"}};
+    const std::string row = List(Null, "s", "t", "c", 12, "VARCHAR");
+    const Row wide = {"NULL", "s", "t", "c", "-9", "VARCHAR"};
 
     for (const uint32_t cursor : {1, 2}) {
         peer.Expect("c3")
             .StatementId(cursor)
-            .Reply(status::kOk, List(1) + ColumnBlock(two))
-            .Reply(status::kOk, List(12, "VARCHAR"));
-        peer.Expect("SF").StatementId(cursor).Reply(status::kNoMoreData, List("12", "VARCHAR"));
+            .Reply(status::kOk, List(1) + ColumnBlock(kColumnsResult))
+            .Reply(status::kOk, row);
+        peer.Expect("SF").StatementId(cursor).Reply(status::kNoMoreData, row);
         statement.Must(Call(columns));
-        EXPECT_EQ(statement.FetchAll(), (Rows{{"-9", "VARCHAR"}, {"-9", "VARCHAR"}})) << cursor;
+        EXPECT_EQ(statement.FetchAll(), (Rows{wide, wide})) << cursor;
     }
 }
 
