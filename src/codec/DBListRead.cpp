@@ -21,13 +21,14 @@ bool RefuseType(Error& error, ItemType type, const char* reason = "Incorrect lis
     return Refuse(error, reason + std::to_string(type));
 }
 
-bool CheckLength(const ListItem& item, Error& error) {
-    return !IsMalformedNumber(item) || Refuse(error, "Incorrect list format, invalid number length");
+bool CheckEncoding(const ListItem& item, Error& error) {
+    if (IsMalformedNumber(item)) return Refuse(error, "Incorrect list format, invalid number length");
+    return !HasWrongSign(item) || Refuse(error, kWrongSignText);
 }
 
 bool CheckItem(const LiItem& cursor, Error& error) {
     if (cursor.isPastEnd) return Refuse(error, "Incorrect list format, item past the end of the list");
-    return CheckLength(cursor.Item(), error);
+    return CheckEncoding(cursor.Item(), error);
 }
 
 // Passes the items that a number is read from: nulls, numbers and 8-bit text.
@@ -175,7 +176,7 @@ bool DBList::Get(std::unique_ptr<DBparam>& holder, const LiItem& cursor, Error& 
 
 bool DBList::GetFloat(long long& mantissa, int& exponent, const ListItem& item, Error& error) {
     if (!IsDecimalType(item.type)) return RefuseType(error, item.type, "Can not get float from type : ");
-    if (!CheckLength(item, error)) return false;
+    if (!CheckEncoding(item, error)) return false;
     mantissa = MantissaOf(item);
     exponent = ExponentOf(item);
     return true;
@@ -183,14 +184,14 @@ bool DBList::GetFloat(long long& mantissa, int& exponent, const ListItem& item, 
 
 bool DBList::GetDouble(double& value, const ListItem& item, Error& error) {
     if (item.IsText()) return RefuseType(error, item.type, "Can not get double from type : ");
-    if (!CheckLength(item, error)) return false;
+    if (!CheckEncoding(item, error)) return false;
     value = IsNumberType(item.type) ? DoubleOf(item) : 0;
     return true;
 }
 
 bool DBList::GetLong(long long& value, const ListItem& item, Error& error) {
     if (item.IsText()) return Refuse(error, "Can not get Long from str type ");
-    if (!CheckLength(item, error)) return false;
+    if (!CheckEncoding(item, error)) return false;
     if (IsNumberType(item.type)) value = LongOf(item);
     return true;
 }

@@ -40,7 +40,7 @@ void RenderDouble(std::string& out, double value) {
 }
 
 bool RenderItem(std::string& out, const ListItem& item, int nesting) {
-    if (IsMalformedNumber(item)) return false;
+    if (IsMalformedNumber(item) || HasWrongSign(item)) return false;
     switch (item.type) {
         case ITEM_UNDEFINED: out += "null"; return item.IsNull();
         case ITEM_STRING8: RenderString(out, item, nesting); return true;

@@ -53,12 +53,47 @@ inline long long LoadInteger(const std::uint8_t* from, std::size_t count, bool n
     return static_cast<long long>(bits);
 }
 
-inline long long IntegerOf(const ListItem& integer) {
+inline constexpr const char* kWrongSignText = "Incorrect list format, number of the wrong sign";
+
+// Eight bytes are not extended by the sign of the type, so they may contradict it. A negative item holds a
+// number below zero, and a decimal's mantissa is a signed 64-bit number; a positive integer may use all 64
+// bits.
+constexpr bool IsWrongSign(ItemType type, long long value) {
+    if (type == ITEM_INT_NEG || type == ITEM_DECIMAL_NEG) return value >= 0;
+    return type == ITEM_DECIMAL_POS && value < 0;
+}
+
+[[noreturn, gnu::cold, gnu::noinline]] inline void RaiseWrongSign() {
+    throw MalformedData(kWrongSignText);
+}
+
+inline long long IntegerBitsOf(const ListItem& integer) {
     return LoadInteger(integer.data, integer.length, integer.type == ITEM_INT_NEG);
 }
 
-inline long long MantissaOf(const ListItem& decimal) {
+inline long long MantissaBitsOf(const ListItem& decimal) {
     return LoadInteger(decimal.data + 1, decimal.length - 1, decimal.type == ITEM_DECIMAL_NEG);
+}
+
+// For the readers that report rather than raise; the item is of a length that IsMalformedNumber passes.
+inline bool HasWrongSign(const ListItem& number) {
+    if (IsIntegerType(number.type)) return IsWrongSign(number.type, IntegerBitsOf(number));
+    return IsDecimalType(number.type) && IsWrongSign(number.type, MantissaBitsOf(number));
+}
+
+// These two raise MalformedData for a number of the wrong sign, so that no reader passes one on as a value.
+inline long long IntegerOf(const ListItem& integer) {
+    const long long value = IntegerBitsOf(integer);
+    if (integer.type == ITEM_INT_NEG && value >= 0) [[unlikely]]
+        RaiseWrongSign();
+    return value;
+}
+
+inline long long MantissaOf(const ListItem& decimal) {
+    const long long value = MantissaBitsOf(decimal);
+    if (IsWrongSign(decimal.type, value)) [[unlikely]]
+        RaiseWrongSign();
+    return value;
 }
 
 inline int ExponentOf(const ListItem& decimal) {
@@ -77,15 +112,19 @@ inline double IeeeOf(const ListItem& ieee) {
     return std::bit_cast<float>(static_cast<std::uint32_t>(bits << CHAR_BIT * (sizeof(float) - length)));
 }
 
-// A positive item can hold 64 bits, which is one more than `value`, as read from it, has for its magnitude.
+// A positive integer can hold 64 bits, which is one more than `value`, as read from it, has for its
+// magnitude.
 inline bool HasWrapped(const ListItem& item, long long value) {
-    return value < 0 && (item.type == ITEM_INT_POS || item.type == ITEM_DECIMAL_POS);
+    return value < 0 && item.type == ITEM_INT_POS;
 }
 
 // The last two take an item of any number type.
 inline double DoubleOf(const ListItem& number) {
     if (IsIeeeType(number.type)) return IeeeOf(number);
-    if (IsIntegerType(number.type)) return static_cast<double>(IntegerOf(number));
+    // All 64 bits of a positive integer are magnitude.
+    if (number.type == ITEM_INT_POS)
+        return static_cast<double>(static_cast<unsigned long long>(IntegerOf(number)));
+    if (number.type == ITEM_INT_NEG) return static_cast<double>(IntegerOf(number));
     return DecimalToDouble(MantissaOf(number), ExponentOf(number));
 }
 

@@ -59,7 +59,8 @@ public:
     bool MoveTo(long index);
 
     // The current item as a number; zero for a type that holds none. They raise MalformedData for an integer
-    // or a decimal of impossible length, and GetDouble and GetNumStruct also for UTF-16 text.
+    // or a decimal of impossible length or of the wrong sign, and GetDouble and GetNumStruct also for UTF-16
+    // text.
     long long GetLong() const {
         const ListItem& item = Item();
         if (IsIntegerType(item.type) && item.length <= kMaxIntegerData) [[likely]]

@@ -193,7 +193,7 @@ ErrorNumber ReadForm(const CConv& reader, double& seconds, long& len) {
 ErrorNumber ReadForm(const CConv& reader, long long& posix, long& len) {
     if (!IsIntegerType(reader.Item().type)) [[unlikely]]
         return reader.toGenInt(posix, len);
-    posix = reader.GetLong();  // a pattern of bits, whichever sign the item gives it
+    posix = reader.GetLong();  // a pattern of bits, whose top one a positive item may set
     return kOk;
 }
 

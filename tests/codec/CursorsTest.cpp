@@ -86,11 +86,17 @@ TEST(ZConstList, ReadsEveryTypeAsEveryNumber) {
     }
     EXPECT_EQ(On(Hex("04 09 F8 7F")).GetLong(), 0);
     EXPECT_EQ(Decimal(Hex("04 09 F8 7F")), std::pair(0LL, 0));
+    // All 64 bits of a positive integer are magnitude; GetLong keeps them as they are.
+    const ByteVector largest = Hex("0A 04 FF FF FF FF FF FF FF FF");
+    EXPECT_EQ(On(largest).GetDouble(), 0x1p64);
+    EXPECT_EQ(On(largest).GetLong(), -1);
 }
 
 TEST(ZConstList, AMalformedItemIsNoValue) {
-    for (const char* dump :
-         {"04 04 01", "00 05", "00 00 00 FF FF FF FF 04", "02 06", "0B 05 01 02 03 04 05 06 07 08 09"}) {
+    // The last three have eight bytes of the other sign than their type.
+    for (const char* dump : {"04 04 01", "00 05", "00 00 00 FF FF FF FF 04", "02 06",
+                             "0B 05 01 02 03 04 05 06 07 08 09", "0A 05 01 00 00 00 00 00 00 00",
+                             "0B 07 FE 00 00 00 00 00 00 00 00", "0B 06 00 FF FF FF FF FF FF FF FF"}) {
         SCOPED_TRACE(dump);
         EXPECT_THROW(On(Hex(dump)).GetLong(), MalformedData);
         EXPECT_THROW(On(Hex(dump)).GetDouble(), MalformedData);

@@ -156,6 +156,8 @@ TEST(DBList, WhatIsNoNumberIsRefused) {
         {"03 0C 00", "Incorrect list format, unknown type : 12"},
         {"02 06", "Incorrect list format, invalid number length"},
         {"0B 04 01 02 03 04 05 06 07 08 09", "Incorrect list format, invalid number length"},
+        {"0A 05 01 00 00 00 00 00 00 00", "Incorrect list format, number of the wrong sign"},
+        {"0B 06 FE 00 00 00 00 00 00 00 80", "Incorrect list format, number of the wrong sign"},
         {"04 04 01", "Incorrect list format, item past the end of the list"},
     };
     for (const auto& [dump, message] : cases) {
@@ -164,6 +166,38 @@ TEST(DBList, WhatIsNoNumberIsRefused) {
         EXPECT_FALSE(DBList::Get(value, First(Hex(dump)), error));
         EXPECT_EQ(error.code, 708);
         EXPECT_EQ(error.message, message);
+    }
+}
+
+TEST(DBList, ANumberOfTheWrongSignIsRefusedByEveryReader) {
+    for (const char* dump : {"0A 05 00 00 00 00 00 00 00 00", "0B 07 FE 01 00 00 00 00 00 00 00",
+                             "0B 06 FE FF FF FF FF FF FF FF FF"}) {
+        SCOPED_TRACE(dump);
+        const ByteVector list = Hex(dump);
+        const LiItem cursor = First(list);
+        const auto expectRefused = [](Error& error) {
+            EXPECT_EQ(error.code, 708);
+            EXPECT_EQ(error.message, "Incorrect list format, number of the wrong sign");
+            error.Clear();
+        };
+        Error error;
+        long long integer = 0;
+        int exponent = 0;
+        std::uint8_t text[24];
+        int length = sizeof text;
+        bool unicode = false;
+        std::unique_ptr<DBparam> holder;
+        EXPECT_FALSE(DBList::Get(integer, cursor, error));
+        expectRefused(error);
+        EXPECT_FALSE(DBList::Get(text, length, cursor, unicode, error));
+        expectRefused(error);
+        EXPECT_FALSE(DBList::Get(holder, cursor, error));
+        expectRefused(error);
+        EXPECT_FALSE(DBList::GetLong(integer, cursor.Item(), error));
+        expectRefused(error);
+        if (cursor.itemType == ITEM_INT_NEG) continue;
+        EXPECT_FALSE(DBList::Get(integer, exponent, cursor, error));
+        expectRefused(error);
     }
 }
 
@@ -184,6 +218,8 @@ TEST(DBList, ListsAreRenderedForTheTrace) {
     EXPECT_EQ(Rendered(Hex("04 01 41 42  02 04  01  02 01")), "$lb(AB,0,null,empty)");
     EXPECT_EQ(Rendered(Hex("07 01 05 06 FE D2 04  04 08 C0 3F")), "$lb($lb(1234lg-2),1.5)");
     EXPECT_EQ(Rendered(Hex("02 05  09 01 41")), "$lb(-1)");
+    // A number of the wrong sign ends the text as one of impossible length does.
+    EXPECT_EQ(Rendered(Hex("02 05  0A 05 01 00 00 00 00 00 00 00")), Rendered(Hex("02 05  02 06")));
     EXPECT_EQ(Rendered(Wrapped(ByteVector(513, 'x'))), "$lb(...)");
     EXPECT_TRUE(Rendered(ByteVector(10000, 1)).ends_with("null...)"));
 

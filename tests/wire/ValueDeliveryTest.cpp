@@ -78,6 +78,45 @@ TEST_F(ValueDelivery, WhatCannotBeReadIsAnError) {
         EXPECT_THROW(Read(item, SQL_INTEGER, SQL_C_LONG), MalformedData);
 }
 
+// Eight bytes are not extended by the sign of the type, and so may contradict it.
+TEST_F(ValueDelivery, ANumberOfTheWrongSignIsMalformedWhereverItGoes) {
+    const std::string allOnes(sizeof(long long), '\xFF');
+    const std::string items[] = {Item(ITEM_DECIMAL_POS, '\0' + allOnes),
+                                 Item(ITEM_DECIMAL_POS, "\xFE" + BytesOf(LLONG_MIN)),
+                                 Item(ITEM_DECIMAL_NEG, "\xFE" + BytesOf(1LL)),
+                                 Item(ITEM_INT_NEG, BytesOf(1LL)), Item(ITEM_INT_NEG, BytesOf(0LL))};
+    const std::pair<short, short> uses[] = {{SQL_VARCHAR, SQL_C_LONG},
+                                            {SQL_VARCHAR, SQL_C_SBIGINT},
+                                            {SQL_VARCHAR, SQL_C_UTINYINT},
+                                            {SQL_VARCHAR, SQL_C_BIT},
+                                            {SQL_VARCHAR, SQL_C_DOUBLE},
+                                            {SQL_VARCHAR, SQL_C_FLOAT},
+                                            {SQL_VARCHAR, SQL_C_NUMERIC},
+                                            {SQL_VARCHAR, kCServerDecimal},
+                                            {SQL_VARCHAR, SQL_C_CHAR},
+                                            {SQL_VARCHAR, SQL_C_WCHAR},
+                                            {SQL_INTEGER, SQL_C_CHAR},
+                                            {SQL_DOUBLE, SQL_C_WCHAR},
+                                            {SQL_DECIMAL, SQL_C_CHAR},
+                                            {SQL_DOUBLE, SQL_C_BINARY},
+                                            {kSqlHorologDate, SQL_C_TYPE_DATE},
+                                            {kSqlHorologTime, SQL_C_CHAR},
+                                            {kSqlPosixTimestamp, SQL_C_TYPE_TIMESTAMP}};
+    for (const std::string& item : items) {
+        for (const auto& [sqlType, cType] : uses)
+            EXPECT_THROW(Read(item, sqlType, cType), MalformedData)
+                << testing::PrintToString(item) << " as C type " << cType << " from SQL type " << sqlType;
+        reply.SetBody(AsBytes(item));
+        short number = 0;
+        EXPECT_THROW(reply.GetMetaData(number), MalformedData);
+    }
+    // The sign that all eight bytes give agrees with these.
+    EXPECT_EQ(Read(Item(ITEM_DECIMAL_POS, "\xFE" + BytesOf(LLONG_MAX)), SQL_VARCHAR, SQL_C_CHAR),
+              "92233720368547758.07");
+    EXPECT_EQ(Read(Item(ITEM_INT_NEG, BytesOf(LLONG_MIN)), SQL_VARCHAR, SQL_C_SBIGINT),
+              "-9223372036854775808");
+}
+
 TEST_F(ValueDelivery, EachIntegerTypeTakesItsRangeFromEveryKindOfItem) {
     const struct {
         short cType;
