@@ -74,9 +74,10 @@ private:
     bool gainsDigit_;
 };
 
-// A wide buffer with room for the terminator alone makes every number out of range.
+// A wide buffer with room for the terminator alone, or for no character at all, makes every number out of
+// range. Unlike an 8-bit one, a wide buffer of no size does not ask for the length.
 bool TakesNoWideDigit(const TextTarget& target) {
-    return target.IsWide() && target.Capacity() == 1;
+    return target.IsWide() && target.Capacity() <= 1;
 }
 
 // Whether a decimal in this column shows the fraction it has, the column having no scale to hold it to.
@@ -98,10 +99,11 @@ ErrorNumber CConv::GetCharLong(TextTarget& target, long& len, const Descriptor& 
 
     char digits[kMaxIntegerDigits];
     const std::string_view text(digits, WriteInteger(digits, value));
-    // A buffer of no size only asks for the length.
-    if (text.size() < target.Capacity() || target.Capacity() == 0) [[likely]]
+    // An 8-bit buffer of no size only asks for the length.
+    if (text.size() < target.Capacity() || (target.Capacity() == 0 && !target.IsWide())) [[likely]]
         return target.Deliver(text, len);
-    if (text.size() == 1 && (descriptor.cType == SQL_C_CHAR || descriptor.cType == SQL_C_WCHAR))
+    const bool oneCharacter = text.size() == 1 && target.Capacity() == 1;
+    if (oneCharacter && (descriptor.cType == SQL_C_CHAR || descriptor.cType == SQL_C_WCHAR))
         return target.DeliverUnterminated(text.front(), len);
     len = target.SizeOf(text.size());
     return kOutOfRange;

@@ -229,7 +229,6 @@ TEST_F(TextDelivery, Integers) {
     ExpectInBothWidths({
         {Int(1234), SQL_INTEGER, 0, 5, "1234"},
         {Int(1234), SQL_INTEGER, 0, 4, "(22003)"},
-        {Int(1234), SQL_INTEGER, 0, 0, " (1004 of 4)"},
         {Int(7), SQL_INTEGER, 0, 1, "(22003)"},
         {Int(LLONG_MIN), SQL_VARCHAR, 0, kAmple, "-9223372036854775808"},
         {Decimal(-90071992547409937, -1), SQL_BIGINT, 0, kAmple, "-9007199254740993"},
@@ -239,6 +238,22 @@ TEST_F(TextDelivery, Integers) {
     });
     column.cType = SQL_C_CHAR;  // a bound buffer of one character takes one digit
     ExpectInBothWidths({{Int(7), SQL_INTEGER, 0, 1, "7"}, {Int(-7), SQL_INTEGER, 0, 1, "(22003)"}});
+}
+
+// An 8-bit buffer of no size asks for the length, a wide one too small for a character does not.
+TEST_F(ValueDelivery, AWideBufferWithoutRoomForADigitHoldsNoNumber) {
+    EXPECT_EQ(Read(Int(1234), SQL_INTEGER, SQL_C_CHAR, 0), " (1004 of 4)");
+    const std::pair<std::string, short> cases[] = {
+        {Int(7), SQL_INTEGER},   {Int(1234), SQL_VARCHAR}, {Decimal(15, -1), SQL_DECIMAL},
+        {Double(2), SQL_DOUBLE}, {Text("7"), SQL_NUMERIC}, {Utf16("2.5"), SQL_DOUBLE}};
+    column.cType = SQL_C_WCHAR;  // which lets a single digit fill one character
+    for (const auto& [item, sqlType] : cases) {
+        for (long bytes = 0; bytes < static_cast<long>(sizeof(wchar_t)); ++bytes) {
+            const Outcome outcome = Deliver(item, sqlType, SQL_C_WCHAR, bytes);
+            EXPECT_EQ(outcome.result, kOutOfRange) << testing::PrintToString(item) << " into " << bytes;
+            EXPECT_EQ(outcome.buffer, std::string(static_cast<std::size_t>(bytes), kUntouched));
+        }
+    }
 }
 
 TEST_F(TextDelivery, Doubles) {
