@@ -46,7 +46,11 @@ public:
     void SaveCurrentRowPosition() { SaveCurrentRowPosition(currentItem); }
     void SaveCurrentRowPosition(const std::uint8_t* position) { savedRowPosition = position - listStart; }
     Bytes UnreadRows() const { return Body().subspan(savedRowPosition); }
-    void ResetRow() { SetItem(UnreadRows().data()); }
+    // Stands on the first unread row's first item, which becomes item 1.
+    void ResetRow() {
+        SetItem(UnreadRows().data());
+        itemIndex = 1;
+    }
 
     // Makes each unread row of a catalog result, of `rowItems` items, say SQL_WVARCHAR where its type is
     // SQL_VARCHAR by the name VARCHAR. Nothing else changes, and the body keeps its length.

@@ -511,5 +511,18 @@ TEST_F(ValueDelivery, MetadataIsReadItemByItem) {
     EXPECT_EQ(bytes, "a\0b"s);
 }
 
+// A row that is read again begins at item 1, and the cursor counts on from there.
+TEST_F(ValueDelivery, AResetRowIsCountedFromItsFirstItem) {
+    reply.SetBody(AsBytes(Int(1) + Int(2) + Int(3) + Int(4)));
+    ASSERT_TRUE(reply.MoveTo(2));
+    reply.SaveCurrentRowPosition();
+    ASSERT_TRUE(reply.MoveTo(4));
+    reply.ResetRow();
+    EXPECT_EQ(reply.itemIndex, 1);
+    EXPECT_EQ(reply.GetLong(), 2);
+    ASSERT_TRUE(reply.MoveTo(3));
+    EXPECT_EQ(reply.GetLong(), 4);
+}
+
 }  // namespace
 }  // namespace Vantorell::delivery
