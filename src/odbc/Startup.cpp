@@ -100,8 +100,7 @@ Init::Init() {
     ChooseDecimalPoint();
 
     if (Tracing() || std::getenv("VEXAODBCHEADER")) {
-        bannerWritten_ = CreateLogFile() != nullptr;
-        if (bannerWritten_)
+        if (CreateLogFile())
             WriteOpeningBanner(startTime_, locale, configPath);
         else
             SetDebugFlag(0);
@@ -115,7 +114,7 @@ Init::Init() {
 Init::~Init() {
     {
         const LogWriter log;
-        if (bannerWritten_) WriteClosingBanner(log, startTime_);
+        if (fp) WriteClosingBanner(log, startTime_);  // also when tracing was switched on later
         CloseLogFile(fp);
     }
     // While the process exits, the host's threads and remaining exit handlers may still use their handles.

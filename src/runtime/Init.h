@@ -35,7 +35,6 @@ public:
 
 private:
     std::time_t startTime_ = std::time(nullptr);
-    bool bannerWritten_ = false;
 };
 
 }  // namespace Vantorell

@@ -179,6 +179,19 @@ TEST_F(Library, WritesABannerWithoutTracingIntoTheNamedLog) {
     EXPECT_THAT(log, EndsWith("=-\n\n"));
 }
 
+// As the trace switch of a connection does it.
+TEST_F(Library, ALogOpenedAfterLoadingEndsWithTheClosingBanner) {
+    {
+        const Driver driver;
+        ASSERT_NE(driver.Get<FILE*()>("CreateLogFile")(), nullptr);
+        driver.Get<void(unsigned short)>("SetDebugFlag")(1);
+        driver.Trace("traced");
+    }
+    EXPECT_THAT(folder.Read("libvexaodbcw.log"),
+                testing::MatchesRegex("traced\n\n(=-){35}\n\tStarted At: [^\n]{24}\n"
+                                      "\n\tEnded At  : [^\n]{24}\n(=-){35}"));
+}
+
 TEST_F(Library, ChoosesTheLocale) {
     const char* const host = support::kLatin1Locale;
     const char* const german = support::kDecimalCommaLocale;
