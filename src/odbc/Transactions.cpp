@@ -13,12 +13,26 @@ SQLRETURN EndTransaction(Connection& connection, SQLUSMALLINT completionType) {
     return connection.Transact(completionType);
 }
 
+// A call on the environment must not take from a connection what the application has yet to read there: only
+// a failure takes the place of the connection's own diagnostics.
+SQLRETURN EndTransactionKeepingDiagnostics(Connection& connection, SQLUSMALLINT completionType) {
+    ErrorState own = static_cast<const ErrorState&>(connection);
+    std::vector<ErrorState> records = std::move(connection.diagRecords);
+    const SQLRETURN code = EndTransaction(connection, completionType);
+    if (code != SQL_ERROR) {
+        static_cast<ErrorState&>(connection) = std::move(own);
+        connection.diagRecords = std::move(records);
+    }
+    return code;
+}
+
 // Every connection is asked, and keeps its own diagnostics. The environment repeats the first failure.
 SQLRETURN EndTransactions(Environment& environment, SQLUSMALLINT completionType) {
     SQLRETURN code = SQL_SUCCESS;
     for (const auto& connection : environment.connectionTable) {
         const critical_section lock(connection->connMutex, kTransact);
-        if (EndTransaction(*connection, completionType) != SQL_ERROR || code == SQL_ERROR) continue;
+        if (EndTransactionKeepingDiagnostics(*connection, completionType) != SQL_ERROR || code == SQL_ERROR)
+            continue;
         // An environment has no server to ask for the text of a number.
         const bool explained = !connection->errorText.empty() || HasMessage(connection->errorCode);
         code = environment.Fail(explained ? static_cast<ErrorNumber>(connection->errorCode) : kGeneralError);

@@ -150,12 +150,14 @@ TEST_F(Connecting, AnEnvironmentAsksEveryConnectionAndReportsAnyFailure) {
     secondPeer.Logon();
     second.Must(second.Connect(secondPeer.ConnectionString()));
 
+    EXPECT_EQ(second.Set(SQL_ATTR_TRANSLATE_OPTION, 0), SQL_ERROR);  // not yet read when the commit comes
+
     peer.Expect("TC").Reply(status::kServerError);
     secondPeer.Expect("TC").Reply();
     EXPECT_EQ(SQLEndTran(SQL_HANDLE_ENV, environment, SQL_COMMIT), SQL_ERROR);
     EXPECT_EQ(environment.Native(), 400);
     EXPECT_THAT(connection.Message(), HasSubstr("server error 400"));
-    EXPECT_EQ(second.State(), "");
+    EXPECT_EQ(second.State(), "HYC00");
 }
 
 }  // namespace
