@@ -47,7 +47,8 @@ ErrorNumber OutConv::PutWide(Bytes data, CONV_TYPE kind, short sqlType, std::siz
     }
     if (IsBinaryType(sqlType)) {
         if (!IsWideText(data.data(), data.size())) return kInvalidValue;
-        const std::size_t length = std::min(data.size(), limit);
+        // Cut between characters: half of one would make the item no UTF-16 at all.
+        const std::size_t length = std::min(data.size(), limit - limit % sizeof(wchar_t));
         std::memcpy(AppendItem(requestBuffer, length, ITEM_UNICODE), data.data(), length);
         return length < data.size() ? kTruncated : kOk;
     }

@@ -128,6 +128,11 @@ TEST_F(ParameterEncoding, AUnicodeServerGetsLatin1WhereThatWillDo) {
         {CChar("abc"), SQL_VARBINARY, Cut(String8("ab"))},
         {CBinary("abc"), SQL_VARBINARY, String8("abc")},
     });
+    // Wide text into a binary column is cut between its 4-byte characters, never within one.
+    parameter.columnSize = 5;
+    Expect({{CWide(L"ab"), SQL_VARBINARY, Cut(Exactly("06 02 61 00 00 00"))}});
+    parameter.columnSize = 3;
+    Expect({{CWide(L"ab"), SQL_VARBINARY, Cut(Exactly("02 02"))}});
     parameter.columnSize = 1;
     Expect({{CWide(L"😀"), SQL_VARCHAR, Cut(String8(""))}});
 }
