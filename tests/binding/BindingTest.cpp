@@ -24,6 +24,15 @@ protected:
         EXPECT_EQ(cpp_binding_get_header(messenger.get(), &length, &last, &code), 0);
         return block;
     }
+
+    // The server's protocol version and code page, as a new messenger reports them.
+    std::pair<uint32_t, uint32_t> ServerFacts() {
+        const Messenger messenger = NewMessenger();
+        uint32_t version = 0, codePage = 0;
+        cpp_binding_get_t_protocol_ver(messenger.get(), &version);
+        cpp_binding_get_srv_locale(messenger.get(), &codePage);
+        return {version, codePage};
+    }
 };
 
 TEST_F(BindingTest, AConnectReportsWhatTheLogonLearned) {
@@ -32,13 +41,8 @@ TEST_F(BindingTest, AConnectReportsWhatTheLogonLearned) {
     EXPECT_TRUE(unicodeServer);
     EXPECT_THAT(peer.Last("CN").body, testing::StartsWith(List("USER", Scramble("demo"), Scramble("demo"))));
 
-    const Messenger messenger = NewMessenger();
-    uint32_t version = 0, codePage = 0;
-    cpp_binding_get_t_protocol_ver(messenger.get(), &version);
-    cpp_binding_get_srv_locale(messenger.get(), &codePage);
-    EXPECT_EQ(version, 60);
-    EXPECT_EQ(codePage, 10);
-    EXPECT_EQ(cpp_binding_get_record_len(messenger.get()), 0);
+    EXPECT_EQ(ServerFacts(), std::pair(60u, 10u));
+    EXPECT_EQ(cpp_binding_get_record_len(NewMessenger().get()), 0);
 }
 
 TEST_F(BindingTest, HeadersAreNumberedAfterTheLastBlock) {
@@ -63,12 +67,7 @@ TEST_F(BindingTest, TheTransportAloneKeepsWhatTheLogonLearned) {
     ASSERT_EQ(BindingConnect(true), 0);
     EXPECT_FALSE(unicodeServer);
 
-    const Messenger messenger = NewMessenger();
-    uint32_t version = 0, codePage = 0;
-    cpp_binding_get_t_protocol_ver(messenger.get(), &version);
-    cpp_binding_get_srv_locale(messenger.get(), &codePage);
-    EXPECT_EQ(version, 60);
-    EXPECT_EQ(codePage, 2);
+    EXPECT_EQ(ServerFacts(), std::pair(60u, 2u));
 }
 
 TEST_F(BindingTest, AnOldProtocolContinuesByStatus) {
