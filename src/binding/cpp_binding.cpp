@@ -66,8 +66,12 @@ int ConnectTo(Connection& connection, const Destination& destination, bool trans
               bool* unicodeServer) {
     connection.ClearDiagnostics();
     destination.StoreIn(connection.settings);
-    const int result = transportOnly ? connection.DeviceConnect() : connection.Connect();
-    if (unicodeServer) *unicodeServer = !transportOnly && connection.unicodeFlag;
+    if (transportOnly) {
+        if (unicodeServer) *unicodeServer = false;
+        return connection.DeviceConnect();
+    }
+    const int result = connection.Connect();
+    if (unicodeServer) *unicodeServer = connection.unicodeFlag;
     if constexpr (kUnicodeBuild) {
         if (connection.unicodeFlag) connection.settings.unicodeSqlTypes = false;
     }

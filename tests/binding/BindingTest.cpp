@@ -70,6 +70,29 @@ TEST_F(BindingTest, TheTransportAloneKeepsWhatTheLogonLearned) {
     EXPECT_EQ(ServerFacts(), std::pair(60u, 2u));
 }
 
+// A logon through the binding gives up the wide column types; the transport alone leaves them as they were.
+TEST_F(BindingTest, TheTransportAloneKeepsTheColumnTypes) {
+    const auto columnType = [&] {
+        peer.Always("CU");
+        peer.Expect("DQ")
+            .Reply(0, ColumnBlock({{"a"}}) + ParameterBlock())
+            .Reply(status::kNoMoreData, List("x"));
+        Statement statement(connection);
+        statement.Must(statement.Execute("SELECT a FROM t"));
+        SQLSMALLINT type = 0;
+        statement.Must(SQLDescribeColW(statement, 1, nullptr, 0, nullptr, &type, nullptr, nullptr, nullptr));
+        return type;
+    };
+    Connect({}, "UNICODE SQLTYPES=1");
+    cpp_binding_device_disconnect(connection);
+    ASSERT_EQ(BindingConnect(true), 0);
+    EXPECT_EQ(columnType(), SQL_WVARCHAR);
+
+    peer.Logon();
+    ASSERT_EQ(BindingConnect(), 0);
+    EXPECT_EQ(columnType(), SQL_VARCHAR);
+}
+
 TEST_F(BindingTest, AnOldProtocolContinuesByStatus) {
     // The logon is refused, but the version stays for a transport that the caller logs on to itself.
     peer.Expect("HS").Reply(0, HandshakeReply({.protocolVersion = 32}));
