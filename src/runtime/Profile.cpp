@@ -12,7 +12,6 @@
 
 #include "runtime/Build.h"
 #include "runtime/Convchar.h"
-#include "runtime/Encodings.h"
 #include "runtime/Init.h"
 #include "runtime/Text.h"
 
@@ -128,23 +127,11 @@ LocaleText PathBytes(const wchar_t* path) {
     return result;
 }
 
-// Read as the converters read it, which hold to the standard more strictly than the C library does.
-bool IsLocaleText(std::string_view text) {
-    encoding::Locale locale;
-    const auto* bytes = reinterpret_cast<const encoding::Byte*>(text.data());
-    for (std::size_t at = 0; at < text.size();) {
-        const encoding::Decoded decoded = locale.Decode(bytes + at, text.size() - at);
-        // A byte that belongs to no character stands for itself as a '?'.
-        if (decoded.character == encoding::kReplacement && bytes[at] != encoding::kReplacement) return false;
-        at += decoded.units;
-    }
-    return true;
-}
-
 // The Unicode driver takes a value that is not text in the locale, as a file written for another locale may
 // hold, byte by byte as Latin-1, so that no such file stops working; the 8-bit drivers show its bytes as '?'.
+// A value is text in the locale when it comes back from the locale unchanged.
 int Widen(const char* value, wchar_t* out, int size) {
-    if (kUnicodeBuild && !IsLocaleText(value))
+    if (kUnicodeBuild && ToLocale(FromLocale(value)) != value)
         return CharToUnicode(value, kUpToTerminator, out, size, kLatin1Table);
     return MultiByteToUnicode(value, kUpToTerminator, out, size);
 }
