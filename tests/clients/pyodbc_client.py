@@ -73,12 +73,15 @@ class PyodbcTest(unittest.TestCase):
 
     def test_names_and_server_texts_come_back_as_typed(self):
         self.cursor.execute("DROP TABLE IF EXISTS städte")
-        self.cursor.execute("CREATE TABLE städte (größe INTEGER)")
+        self.cursor.execute("CREATE TABLE städte (abcdefgh INTEGER, größe INTEGER)")
         self.connection.commit()
-        self.cursor.execute("SELECT größe FROM städte")
+        self.cursor.execute("SELECT abcdefgh, größe FROM städte")
         # unixODBC hands the 8-bit driver's length in bytes on to pyodbc as a count of characters, so a name
-        # comes with a NUL for each byte that a character of it has beyond its first.
-        self.assertEqual([column[0].rstrip("\0") for column in self.cursor.description], ["größe"])
+        # comes with as many characters more as it has bytes beyond its characters: a NUL, then what pyodbc's
+        # buffer held before, here the end of the longer name. Only the first NUL ends it.
+        names = [column[0] for column in self.cursor.description]
+        self.assertEqual(names[1], "größe\0g")
+        self.assertEqual([name.split("\0")[0] for name in names], ["abcdefgh", "größe"])
         with self.assertRaisesRegex(pyodbc.ProgrammingError, "42S02.*no such table: städte_nicht"):
             self.cursor.execute("SELECT * FROM städte_nicht")
 
