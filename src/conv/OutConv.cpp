@@ -49,7 +49,10 @@ ErrorNumber OutConv::PutWide(Bytes data, CONV_TYPE kind, short sqlType, std::siz
         if (!IsWideText(data.data(), data.size())) return kInvalidValue;
         // Cut between characters: half of one would make the item no UTF-16 at all.
         const std::size_t length = std::min(data.size(), limit - limit % sizeof(wchar_t));
-        std::memcpy(AppendItem(requestBuffer, length, ITEM_UNICODE), data.data(), length);
+        if (length == 0)
+            PutEmpty();  // an item without data would be a NULL
+        else
+            std::memcpy(AppendItem(requestBuffer, length, ITEM_UNICODE), data.data(), length);
         return length < data.size() ? kTruncated : kOk;
     }
     const auto text = kind == kWideToUnicodeServer ? encoder_.WideToUnicode(data)

@@ -132,7 +132,7 @@ TEST_F(ParameterEncoding, AUnicodeServerGetsLatin1WhereThatWillDo) {
     parameter.columnSize = 5;
     Expect({{CWide(L"ab"), SQL_VARBINARY, Cut(Exactly("06 02 61 00 00 00"))}});
     parameter.columnSize = 3;
-    Expect({{CWide(L"ab"), SQL_VARBINARY, Cut(Exactly("02 02"))}});
+    Expect({{CWide(L"ab"), SQL_VARBINARY, Cut(String8(""))}});
     parameter.columnSize = 1;
     Expect({{CWide(L"😀"), SQL_VARCHAR, Cut(String8(""))}});
 }
