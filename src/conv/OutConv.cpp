@@ -85,7 +85,11 @@ ErrorNumber OutConv::PutNarrow(std::string_view text, CONV_TYPE kind, short sqlT
         const EncodedText encoded = encoder_.LocaleToUnicode(text);
         return PutEncoded(encoded, encoded.form == EncodedText::kUtf16 ? limit : kNoLimit);
     }
-    if (IsWideCharType(sqlType)) return PutEncoded({text, EncodedText::kUtf16}, limit / sizeof(char16_t));
+    if (IsWideCharType(sqlType)) {
+        // Half a unit would make the item no UTF-16 at all.
+        if (text.size() % sizeof(char16_t) != 0) return kInvalidValue;
+        return PutEncoded({text, EncodedText::kUtf16}, limit / sizeof(char16_t));
+    }
     return PutEncoded({text}, limit);
 }
 

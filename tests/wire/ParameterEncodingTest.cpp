@@ -184,6 +184,20 @@ TEST_F(ParameterEncoding, TwoByteTextIsRefused) {
     }
 }
 
+// UTF-16 has no half units, whatever the server.
+TEST_F(ParameterEncoding, BytesForWideTextAreWholeUnits) {
+    for (const bool unicodeServer : {true, false}) {
+        server.unicodeFlag = unicodeServer;
+        for (const short sqlType : {SQL_WCHAR, SQL_WVARCHAR, SQL_WLONGVARCHAR}) {
+            Expect({
+                {CBinary("\x00\xFF\x41"s), sqlType, kInvalidValue},
+                {CBinary("\x41"), sqlType, kInvalidValue},
+                {CBinary("\x00\xFF"s), sqlType, Unicode(u"\xFF00")},
+            });
+        }
+    }
+}
+
 TEST_F(ParameterEncoding, ValuesSuppliedAtExecutionArriveWhole) {
     parameter.columnSize = 1;
     parameter.putDataLength = 0;
