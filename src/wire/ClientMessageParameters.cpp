@@ -14,7 +14,6 @@ namespace {
 
 constexpr long kNoLimit = SQL_NTS;
 constexpr std::uint16_t kFirstProtocolWithIeeeDoubles = 41;
-constexpr DATE_STRUCT kDateOfLoneTime = {1900, 1, 1};
 // Every POSIX form lies at least this far from zero.
 constexpr unsigned long long kSmallestPosixMagnitude = 1ULL << 60;
 
@@ -147,9 +146,10 @@ ErrorNumber ClientMessage::PutParameter(const DATE_STRUCT& date, short sqlType) 
     return out_.PutParameter(date, sqlType);
 }
 
+// A time alone stands for today, as ODBC converts it to a timestamp.
 ErrorNumber ClientMessage::PutParameter(const TIME_STRUCT& time, short sqlType) {
     if (sqlType == kSqlHorologTime || sqlType == kSqlPosixTimestamp)
-        return PutParameter(MakeTimestamp(kDateOfLoneTime, time), sqlType);
+        return PutParameter(MakeTimestamp(Today(), time), sqlType);
     return out_.PutParameter(time, sqlType);
 }
 

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <ctime>
 
 #include "support/Process.h"
 
@@ -12,6 +13,16 @@ using namespace support;
 using namespace std::string_literals;
 
 constexpr int kWindows1252 = 10;
+
+// The server's form of a time of day today, by the client's clock.
+long long PosixOfToday(int secondsOfDay) {
+    const std::time_t now = std::time(nullptr);
+    std::tm day{};
+    localtime_r(&now, &day);
+    day.tm_hour = day.tm_min = 0;
+    day.tm_sec = secondsOfDay;
+    return kPosixOf1970 + static_cast<long long>(timegm(&day)) * 1'000'000;
+}
 
 TEST_F(ParameterEncoding, IntegersTakeTheFewestBytes) {
     Expect({
@@ -223,7 +234,7 @@ TEST_F(ParameterEncoding, DateAndTimeStructures) {
         {date, SQL_WVARCHAR, String8("2024-01-05")},
         {date, SQL_TIMESTAMP, String8("2024-01-05 00:00:00")},
         {time, kSecondsColumn, Integer(43201)},
-        {time, kPosixColumn, Integer(0x9FFFFFFFFFFFFFFF & (-2'208'988'800 + 43201) * 1'000'000)},
+        {time, kPosixColumn, Integer(PosixOfToday(43201))},
         {time, kDayColumn, kNotConvertible},
         {time, SQL_TYPE_TIME, String8("12:00:01")},
         {time, SQL_TYPE_TIMESTAMP, String8(LocalToday() + " 12:00:01")},
