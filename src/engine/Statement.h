@@ -239,6 +239,7 @@ private:
         return paramBinding.paramBindOffsetPtr ? static_cast<SQLULEN>(*paramBinding.paramBindOffsetPtr) : 0;
     }
     std::size_t SetCount() const;
+    bool AsksForDefault(const Parameter& parameter) const;
     void SetParameterStatus(SQLUSMALLINT status) const;
     void CountSets(std::size_t count);
     ValueArray ArrayOf(const Parameter& parameter) const;

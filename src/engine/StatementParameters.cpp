@@ -60,6 +60,8 @@ SQLRETURN Statement::ValidateParameters() {
             if (!query.namedParameters) return Fail(kWrongParameterCount, kTag, "Not all parameters bound");
             // A call sends the default for an argument while it is unbound, and its value once it is bound.
             if (!IsCall(query.stmtType)) parameter.paramOrigin = ParamOrigin::Default;
+        } else if (!IsCall(query.stmtType) && AsksForDefault(parameter)) {
+            return Fail(kDefaultParameterMisuse, kTag, "Default parameter outside a procedure call");
         } else if (parameter.Has(kInput) && parameter.indicatorPtr &&
                    AsksForDataAtExecution(Load<SQLLEN>(Offset(parameter.indicatorPtr, ParameterOffset())))) {
             parameter.bindFlags |= kDataNeeded;
@@ -69,6 +71,16 @@ SQLRETURN Statement::ValidateParameters() {
     if (needsData && SetCount() > 1) return Fail(kNotCapable, kTag, "Data at execution in a parameter array");
     SetState(kAwaitingData, needsData);
     return needsData ? SQL_NEED_DATA : SQL_SUCCESS;
+}
+
+// In any of the sets, since none may be sent.
+bool Statement::AsksForDefault(const Parameter& parameter) const {
+    if (!parameter.Has(kInput) || !parameter.indicatorPtr) return false;
+    const ValueArray array = ArrayOf(parameter);
+    for (std::size_t set = 0; set < SetCount(); ++set)
+        if (Load<SQLLEN>(Offset(array.indicators, set * array.indicatorStride)) == SQL_DEFAULT_PARAM)
+            return true;
+    return false;
 }
 
 std::size_t Statement::SetCount() const {

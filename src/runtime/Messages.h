@@ -40,6 +40,7 @@ inline constexpr ErrorNumber kTruncated = 1004;
 inline constexpr ErrorNumber kFractionTruncated = 1007;
 inline constexpr ErrorNumber kWrongParameterCount = 7001;
 inline constexpr ErrorNumber kRestrictedConversion = 7006;
+inline constexpr ErrorNumber kDefaultParameterMisuse = 7501;  // 07S01, its S read as a 5
 inline constexpr ErrorNumber kHostNotFound = 11001;
 inline constexpr ErrorNumber kSocketErrorBase = 12000;  // plus errno
 inline constexpr ErrorNumber kOutOfRange = 22003;

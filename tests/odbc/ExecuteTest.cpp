@@ -140,6 +140,32 @@ TEST_F(Execute, ANewTextKeepsTheBindingsAtTheirNumbersButNotTheOldTypes) {
     EXPECT_TRUE(peer.Last("DU").body.ends_with(List(1, 2, 1, "1970-01-01")));
 }
 
+// Only the arguments of a procedure call have defaults to take.
+TEST_F(Execute, ADefaultValueOutsideACallIsRefusedBeforeAnythingIsSent) {
+    Prepare(statement, kInsert, 1, kInsertDescription);
+    SQLINTEGER number = 1;
+    char buffer[sizeof(SQL_TIMESTAMP_STRUCT)] = {};
+    SQLLEN indicator = SQL_DEFAULT_PARAM;
+    BindInput(statement, 1, SQL_C_SLONG, SQL_INTEGER, &number);
+    for (const SQLSMALLINT cType :
+         {SQL_C_SLONG, SQL_C_CHAR, SQL_C_WCHAR, SQL_C_BINARY, SQL_C_DOUBLE, SQL_C_TYPE_TIMESTAMP}) {
+        SCOPED_TRACE(cType);
+        BindInput(statement, 2, cType, SQL_VARCHAR, buffer, sizeof buffer, &indicator);
+        EXPECT_EQ(statement.Execute(), SQL_ERROR);
+        EXPECT_EQ(statement.State(), "07S01");
+        EXPECT_TRUE(statement.Message().ends_with("Invalid use of default parameter")) << statement.Error();
+        EXPECT_EQ(statement.Execute(kInsert), SQL_ERROR);
+        EXPECT_EQ(statement.State(), "07S01");
+    }
+    // In any set of an array.
+    std::array<SQLLEN, 2> indicators = {SQL_NTS, SQL_DEFAULT_PARAM};
+    BindInput(statement, 2, SQL_C_CHAR, SQL_VARCHAR, buffer, 1, indicators.data());
+    statement.Must(statement.Set(SQL_ATTR_PARAMSET_SIZE, indicators.size()));
+    EXPECT_EQ(statement.Execute(), SQL_ERROR);
+    EXPECT_EQ(statement.State(), "07S01");
+    ExpectInStep();
+}
+
 TEST_F(Execute, AnArrayBoundByColumn) {
     Prepare(statement, kInsert, 1, kInsertDescription);
     char names[3][10] = {"one", "none", "threefold"};

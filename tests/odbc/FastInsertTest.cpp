@@ -136,6 +136,24 @@ TEST_F(FastInsert, AnOnlyRowThatFailsItsCheckIsAnErrorAndIsNotSent) {
     EXPECT_EQ(peer.Codes(), "HS CN PP");
 }
 
+// Only the arguments of a procedure call have defaults to take; no row is left out for it.
+TEST_F(FastInsert, ADefaultValueIsRefusedBeforeAnythingIsSent) {
+    Statement statement(connection);
+    Prepare(statement);
+    Bind(statement, {1, 2});
+    records[1].nameLength = SQL_DEFAULT_PARAM;
+    EXPECT_EQ(statement.Execute(), SQL_ERROR);
+    EXPECT_EQ(statement.State(), "07S01");
+
+    SQLLEN idIndicator = SQL_DEFAULT_PARAM;
+    Bind(statement, {1});
+    statement.Must(SQLBindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0,
+                                    &records[0].id, 0, &idIndicator));
+    EXPECT_EQ(statement.Execute(), SQL_ERROR);
+    EXPECT_EQ(statement.State(), "07S01");
+    EXPECT_EQ(peer.Codes(), "HS CN PP");
+}
+
 TEST_F(FastInsert, TheServersRowNumbersAreMappedBackToTheApplicationsRows) {
     constexpr int kDuplicateKey = 119;
     const struct {
