@@ -36,7 +36,7 @@ constexpr Message kMessages[] = {
     {461, L"Communication link failure", {L"08S01", L"08S01"}},
     {462, L"Memory allocation failure", {L"HY001", L"S1001"}},
     {463, L"Invalid column number", {L"07009", L"S1002"}},
-    {464, L"Function sequence error", {L"HY007", L"S1010"}},
+    {464, L"Function sequence error", {L"HY010", L"S1010"}},
     {465, L"Invalid string or buffer length", {L"HY090", L"S1090"}},
     {466, L"Invalid parameter number", {L"07009", L"S1093"}},
     {467, L"Column type out of range", {L"HY097", L"S1097"}},

@@ -120,11 +120,11 @@ TEST_F(NarrowText, AMessageIsMeasuredInCharacters) {
     };
     const ScopedTrace trace;
     EXPECT_EQ(next(static_cast<SQLSMALLINT>(whole.size())), SQL_SUCCESS);
-    EXPECT_EQ(state.Shown(), "HY007~#");
+    EXPECT_EQ(state.Shown(), "HY010~#");
     EXPECT_TRUE(message.Shown().ends_with("]\nΩ~#"));
     EXPECT_EQ(length, whole.size() - 2);
     EXPECT_THAT(trace.Text(),
-                testing::ContainsRegex("\\*\\*\\* error message =\n.*<-- SQLError: .* state = HY007"));
+                testing::ContainsRegex("\\*\\*\\* error message =\n.*<-- SQLError: .* state = HY010"));
 
     EXPECT_EQ(next(3), SQL_NO_DATA);
     EXPECT_TRUE(message.Shown().starts_with("~~~xa ODBC]"));

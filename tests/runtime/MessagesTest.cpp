@@ -14,6 +14,7 @@ TEST(Messages, NumbersGiveATextAndAStateForEachOdbcVersion) {
     } cases[] = {
         {kOutOfRange, L"Numeric value out of range", L"HY019", L"22003"},
         {kInvalidColumnNumber, L"Invalid column number", L"07009", L"S1002"},
+        {kFunctionSequenceError, L"Function sequence error", L"HY010", L"S1010"},
         {kValidationFailed, L"Validation failed in INSERT. ", L"HY000", L"S1000"},
         {41, L"UNKNOWN MSG", L"42000", L"37000"},
         {33, L"UNKNOWN MSG", L"42S02", L"S0002"},
