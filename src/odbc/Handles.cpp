@@ -41,9 +41,23 @@ std::unique_ptr<Statement> DropStatement(Statement& statement) {
     return statement.ownerConnection->RemoveStatement(statement);
 }
 
+constexpr const char* kNoDescriptors = "SQL_HANDLE_DESC not implemented";
+
 SQLRETURN RefuseHandleType(SQLSMALLINT handleType, const char* tag) {
-    if (handleType == SQL_HANDLE_DESC) return Refuse(SQL_ERROR, tag, "SQL_HANDLE_DESC not implemented");
+    if (handleType == SQL_HANDLE_DESC) return Refuse(SQL_ERROR, tag, kNoDescriptors);
     return SQL_ERROR;
+}
+
+// The connection that a descriptor is asked of is told why there is none. SQLAllocHandle traces the call.
+SQLRETURN RefuseDescriptor(SQLHDBC owner, SQLHANDLE* out) {
+    const auto untraced = [](auto&&...) {};
+    return Enter<Connection>(
+        owner, "SQLAllocHandle", untraced,
+        [&](Connection& connection) {
+            Output(out, nullptr);
+            return connection.Fail(kNotCapable, "SQLAllocHandle", kNoDescriptors);
+        },
+        untraced);
 }
 
 SQLHANDLE Allocated(SQLRETURN code, const SQLHANDLE* out) {
@@ -100,12 +114,13 @@ SQLRETURN SQLAllocStmt(SQLHDBC handle, SQLHSTMT* out) {
 }
 
 SQLRETURN SQLAllocHandle(SQLSMALLINT handleType, SQLHANDLE owner, SQLHANDLE* out) {
-    const auto allocate = [&] {
+    const auto allocate = [&]() -> SQLRETURN {
         switch (handleType) {
             case SQL_HANDLE_ENV: return SQLAllocEnv(out);
             case SQL_HANDLE_DBC: return SQLAllocConnect(owner, out);
             case SQL_HANDLE_STMT: return SQLAllocStmt(owner, out);
-            default: return RefuseHandleType(handleType, "SQLAllocHandle");
+            case SQL_HANDLE_DESC: return RefuseDescriptor(owner, out);
+            default: return SQL_ERROR;
         }
     };
     return Delegate(

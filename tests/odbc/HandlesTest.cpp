@@ -67,6 +67,11 @@ TEST_F(Handles, MissingHandlesAndPointersAreRefused) {
           SQLFreeHandle(SQL_HANDLE_DESC, connection), SQLRowCount(statement, nullptr)})
         EXPECT_EQ(code, SQL_ERROR);
     EXPECT_THAT(trace.Text(), HasSubstr("SQL_HANDLE_DESC not implemented"));
+
+    out = &out;
+    EXPECT_EQ(SQLAllocHandle(SQL_HANDLE_DESC, connection, &out), SQL_ERROR);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(connection.State(), "HYC00") << "descriptors are not supported";
 }
 
 TEST_F(Handles, AnExceptionBecomesAnErrorWithItsText) {
