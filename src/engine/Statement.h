@@ -294,7 +294,7 @@ private:
     SQLRETURN FetchForward(const Rowset& rowset, SQLULEN& rowCount, SQLUSMALLINT* rowStatus);
     void DeliverRow(const Rowset& rowset, SQLULEN row, SQLUSMALLINT* rowStatus, SQLRETURN& outcome);
     SQLRETURN ProcessRow(const Rowset& rowset, SQLULEN row);
-    SQLRETURN RecordValueFailure(ErrorNumber code, std::size_t number, const Rowset& rowset);
+    SQLRETURN RecordValueFailure(ErrorNumber code, std::size_t number, const Rowset& rowset, SQLULEN row);
     void DumpColumns(const Rowset& rowset) const;
 
     // ---- StatementScroll.cpp

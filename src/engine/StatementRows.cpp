@@ -141,7 +141,7 @@ SQLRETURN Statement::ProcessRow(const Rowset& rowset, SQLULEN row) {
             Store(rowset.Element(column.indicatorPtr, indicatorStride, row), length);
         if (code != kOk) [[unlikely]] {
             result.currentColumn = bound.number;
-            outcome = RecordValueFailure(code, bound.number, rowset);
+            outcome = RecordValueFailure(code, bound.number, rowset, row);
             if (outcome == SQL_ERROR) return outcome;
         }
     }
@@ -150,7 +150,9 @@ SQLRETURN Statement::ProcessRow(const Rowset& rowset, SQLULEN row) {
     return outcome;
 }
 
-SQLRETURN Statement::RecordValueFailure(ErrorNumber code, std::size_t number, const Rowset& rowset) {
+// The record names the row by its place in the rowset, where the application looks for it.
+SQLRETURN Statement::RecordValueFailure(ErrorNumber code, std::size_t number, const Rowset& rowset,
+                                        SQLULEN row) {
     VEXA_TRACE(kTraceDetail, "ProcessRow", "Get* for column %u returned Native Error %d",
                static_cast<unsigned>(number), code);
     if (code == kTruncated && !IsVariableLength(columnList[number - 1].cType)) code = kFractionTruncated;
@@ -161,11 +163,8 @@ SQLRETURN Statement::RecordValueFailure(ErrorNumber code, std::size_t number, co
     const bool truncation = code == kTruncated || code == kFractionTruncated;
     // ODBC 2 announces each such record with one of its own.
     if (truncation && result.fetchComplete) diagRecords.push_back({{}, {}, kErrorInRow, -1, -1});
-    diagRecords.push_back({{},
-                           std::exchange(errorText, {}),
-                           errorCode,
-                           static_cast<int>(rows_.rowsPassed),
-                           static_cast<int>(number)});
+    diagRecords.push_back(
+        {{}, std::exchange(errorText, {}), errorCode, static_cast<int>(row + 1), static_cast<int>(number)});
     return truncation || IsValueError(code) ? SQL_SUCCESS_WITH_INFO : SQL_ERROR;
 }
 

@@ -201,7 +201,7 @@ SQLRETURN ReadStatementField(Statement& statement, SQLSMALLINT number, SQLSMALLI
         case SQL_DIAG_CURSOR_ROW_COUNT: return out.Number<SQLLEN>(statement.RowCount());
         case SQL_DIAG_DYNAMIC_FUNCTION: return out.Text(L"");
         case SQL_DIAG_ROW_NUMBER:
-            return out.Number<SQLINTEGER>(record ? record->rowNumber : SQL_NO_ROW_NUMBER);
+            return out.Number<SQLLEN>(record ? record->rowNumber : SQL_NO_ROW_NUMBER);
         case SQL_DIAG_COLUMN_NUMBER:
             return out.Number<SQLINTEGER>(record ? record->columnNumber : SQL_NO_COLUMN_NUMBER);
         default: return SQL_ERROR;

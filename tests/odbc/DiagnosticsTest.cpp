@@ -1,4 +1,7 @@
 // Reading diagnostic records and their fields.
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <tuple>
 
 #include "odbc/ServerTexts.h"
@@ -13,6 +16,15 @@ using namespace support;
 using testing::ElementsAre;
 using testing::EndsWith;
 
+constexpr unsigned char kGuard = 0x55;
+
+template <class Number>
+Number Read(const void* bytes) {
+    Number number;
+    std::memcpy(&number, bytes, sizeof number);
+    return number;
+}
+
 class Diagnostics : public PeerTest<wchar_t> {
 protected:
     Diagnostics() { Connect(); }
@@ -22,12 +34,26 @@ protected:
         ASSERT_EQ(statement.Execute("DELETE FROM t"), SQL_ERROR);
     }
 
+    // A numeric field read over a guard pattern, as a number of `width` bytes; the bytes beyond must stay.
+    long long NumberField(SQLSMALLINT record, SQLSMALLINT field, std::size_t width) {
+        std::array<unsigned char, 2 * sizeof(SQLLEN)> guard;
+        guard.fill(kGuard);
+        EXPECT_EQ(SQLGetDiagFieldW(SQL_HANDLE_STMT, statement, record, field, guard.data(), 0, nullptr),
+                  SQL_SUCCESS)
+            << field;
+        EXPECT_TRUE(
+            std::all_of(guard.begin() + width, guard.end(), [](unsigned char b) { return b == kGuard; }))
+            << field << " is wider than " << width << " bytes";
+        switch (width) {
+            case sizeof(std::int16_t): return Read<std::int16_t>(guard.data());
+            case sizeof(std::int32_t): return Read<std::int32_t>(guard.data());
+            default: return Read<std::int64_t>(guard.data());
+        }
+    }
+
     template <class Number>
     Number Field(SQLSMALLINT record, SQLSMALLINT field) {
-        Number number = 77;
-        EXPECT_EQ(SQLGetDiagFieldW(SQL_HANDLE_STMT, statement, record, field, &number, 0, nullptr),
-                  SQL_SUCCESS);
-        return number;
+        return static_cast<Number>(NumberField(record, field, sizeof(Number)));
     }
 
     // The states that an ODBC 2 application reads, one call after the other.
@@ -92,7 +118,7 @@ TEST_F(Diagnostics, EachFailedValueOfARowIsARecord) {
 
     ASSERT_EQ(statement.Fetch(), SQL_SUCCESS_WITH_INFO);
     EXPECT_EQ(Field<SQLINTEGER>(0, SQL_DIAG_NUMBER), 2);
-    EXPECT_EQ(Field<SQLINTEGER>(2, SQL_DIAG_ROW_NUMBER), 1);
+    EXPECT_EQ(Field<SQLLEN>(2, SQL_DIAG_ROW_NUMBER), 1);
     EXPECT_EQ(Field<SQLINTEGER>(2, SQL_DIAG_COLUMN_NUMBER), 2);
     EXPECT_EQ(Field<SQLLEN>(0, SQL_DIAG_ROW_COUNT), 1);
     EXPECT_EQ(SQLGetDiagFieldW(SQL_HANDLE_STMT, statement, 3, SQL_DIAG_NATIVE, &c, 0, nullptr), SQL_NO_DATA);
@@ -155,6 +181,32 @@ TEST_F(Diagnostics, TextFieldsCountBytes) {
         EXPECT_EQ(length, whole);
     }
     EXPECT_EQ(Field<SQLINTEGER>(1, SQL_DIAG_NATIVE), 30);
+}
+
+TEST_F(Diagnostics, NumbersHaveTheWidthsOfOdbc) {
+    FailOnServer(30);
+    EXPECT_EQ(NumberField(1, SQL_DIAG_ROW_NUMBER, sizeof(SQLLEN)), SQL_NO_ROW_NUMBER);
+    statement.Must(statement.Close());
+
+    // Rows 2 and 4 are cut: the second rowset's record is of its own second row.
+    ExpectQuery(peer, {{"a"}}, List("ok", "long", "ok", "long"));
+    char values[2][3];
+    statement.Must(statement.Set(SQL_ATTR_ROW_ARRAY_SIZE, 2));
+    statement.Must(statement.Execute("SELECT a FROM t"));
+    statement.Must(SQLBindCol(statement, 1, SQL_C_CHAR, values, sizeof values[0], nullptr));
+    ASSERT_EQ(statement.Fetch(), SQL_SUCCESS_WITH_INFO);
+    ASSERT_EQ(statement.Fetch(), SQL_SUCCESS_WITH_INFO);
+    const std::tuple<SQLSMALLINT, SQLSMALLINT, std::size_t, long long> cases[] = {
+        {1, SQL_DIAG_ROW_NUMBER, sizeof(SQLLEN), 2},
+        {1, SQL_DIAG_COLUMN_NUMBER, sizeof(SQLINTEGER), 1},
+        {1, SQL_DIAG_NATIVE, sizeof(SQLINTEGER), 1004},
+        {0, SQL_DIAG_NUMBER, sizeof(SQLINTEGER), 1},
+        {0, SQL_DIAG_ROW_COUNT, sizeof(SQLLEN), 4},
+        {0, SQL_DIAG_CURSOR_ROW_COUNT, sizeof(SQLLEN), 4},
+        {0, SQL_DIAG_DYNAMIC_FUNCTION_CODE, sizeof(SQLINTEGER), SQL_DIAG_UNKNOWN_STATEMENT},
+    };
+    for (const auto& [record, field, width, value] : cases)
+        EXPECT_EQ(NumberField(record, field, width), value);
 }
 
 TEST_F(Diagnostics, WrongHandlesAreRefused) {

@@ -234,13 +234,16 @@ protected:
     }
 
     // Each diagnostic record's native error, row and column.
-    std::vector<std::array<SQLINTEGER, 3>> Records() {
-        std::vector<std::array<SQLINTEGER, 3>> records;
+    std::vector<std::array<SQLLEN, 3>> Records() {
+        std::vector<std::array<SQLLEN, 3>> records;
         for (SQLSMALLINT number = 1; !statement.Error(number).state.empty(); ++number) {
             auto& [native, row, column] = records.emplace_back();
+            SQLINTEGER columnNumber = 0;
             native = statement.Error(number).native;
             SQLGetDiagFieldW(SQL_HANDLE_STMT, statement, number, SQL_DIAG_ROW_NUMBER, &row, 0, nullptr);
-            SQLGetDiagFieldW(SQL_HANDLE_STMT, statement, number, SQL_DIAG_COLUMN_NUMBER, &column, 0, nullptr);
+            SQLGetDiagFieldW(SQL_HANDLE_STMT, statement, number, SQL_DIAG_COLUMN_NUMBER, &columnNumber, 0,
+                             nullptr);
+            column = columnNumber;
         }
         return records;
     }
@@ -319,7 +322,7 @@ TEST_F(Rowset, ARowAfterOneThatFailedLandsInItsOwnElement) {
     EXPECT_STREQ(names[2], "c");
 
     EXPECT_EQ(statement.Fetch(), SQL_ERROR);
-    EXPECT_THAT(Records(), ElementsAre(ElementsAre(7006, 4, 1)));
+    EXPECT_THAT(Records(), ElementsAre(ElementsAre(7006, 1, 1))) << "the first row of the second rowset";
 }
 
 TEST_F(Rowset, AFailedFirstRowIsNotFetchedAgain) {
