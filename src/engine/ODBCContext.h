@@ -53,6 +53,8 @@ struct ODBCContext : ErrorState {
     }
 
     std::vector<ErrorState> diagRecords;
+    // What the last function called on the handle returned; the diagnostic readers leave it.
+    SQLRETURN lastReturn = SQL_SUCCESS;
     unsigned stateFlags = 0;
 };
 

@@ -200,8 +200,7 @@ SQLRETURN ReadStatementField(Statement& statement, SQLSMALLINT number, SQLSMALLI
         case SQL_DIAG_ROW_COUNT:
         case SQL_DIAG_CURSOR_ROW_COUNT: return out.Number<SQLLEN>(statement.RowCount());
         case SQL_DIAG_DYNAMIC_FUNCTION: return out.Text(L"");
-        case SQL_DIAG_ROW_NUMBER:
-            return out.Number<SQLLEN>(record ? record->rowNumber : SQL_NO_ROW_NUMBER);
+        case SQL_DIAG_ROW_NUMBER: return out.Number<SQLLEN>(record ? record->rowNumber : SQL_NO_ROW_NUMBER);
         case SQL_DIAG_COLUMN_NUMBER:
             return out.Number<SQLINTEGER>(record ? record->columnNumber : SQL_NO_COLUMN_NUMBER);
         default: return SQL_ERROR;
@@ -212,6 +211,7 @@ SQLRETURN ReadField(const Source& source, SQLSMALLINT number, SQLSMALLINT field,
     const critical_section lock(*source.mutex, "SQLGetDiagField");
     if (number > 1 && !FurtherRecord(*source.context, number)) return SQL_NO_DATA;
     switch (field) {
+        case SQL_DIAG_RETURNCODE: return out.Number<SQLRETURN>(source.context->lastReturn);
         case SQL_DIAG_NUMBER: return out.Number<SQLINTEGER>(RecordCount(*source.context));
         case SQL_DIAG_SQLSTATE: return ReadState(source, number, out);
         case SQL_DIAG_NATIVE:

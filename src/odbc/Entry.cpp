@@ -39,6 +39,7 @@ SQLRETURN ReportException(EntryName name, Culprit culprit) {
     if (!culprit.context) return SQL_ERROR;
 
     const critical_section lock(*culprit.mutex, name.lockName);
+    culprit.context->lastReturn = SQL_ERROR;
     try {
         RecordException(*culprit.context, exception);
     } catch (const std::bad_alloc&) {

@@ -119,6 +119,7 @@ SQLRETURN Enter(SQLHANDLE handle, EntryName name, OnEntry onEntry, Work work, On
         const critical_section lock(MutexOf(self), name.lockName);
         self.ClearDiagnostics();
         const SQLRETURN code = work(self);
+        self.lastReturn = code;
         if (code == SQL_ERROR) PutCauseFirst(self);
         return Leave(name, code, onReturn);
     });

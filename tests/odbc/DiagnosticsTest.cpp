@@ -170,7 +170,6 @@ TEST_F(Diagnostics, TextFieldsCountBytes) {
         {SQL_DIAG_CLASS_ORIGIN, 3, SQL_SUCCESS_WITH_INFO, "##########", 32},
         {SQL_DIAG_CONNECTION_NAME, 40, SQL_SUCCESS, "127.0.0.1~", 36},
         {SQL_DIAG_SERVER_NAME, 40, SQL_SUCCESS, "~#########", 0},
-        {SQL_DIAG_RETURNCODE, 40, SQL_ERROR, "##########", -1},
     };
     for (const auto& [field, size, code, shown, whole] : cases) {
         Canvas<wchar_t> out(10);
@@ -186,7 +185,9 @@ TEST_F(Diagnostics, TextFieldsCountBytes) {
 TEST_F(Diagnostics, NumbersHaveTheWidthsOfOdbc) {
     FailOnServer(30);
     EXPECT_EQ(NumberField(1, SQL_DIAG_ROW_NUMBER, sizeof(SQLLEN)), SQL_NO_ROW_NUMBER);
+    EXPECT_EQ(NumberField(1, SQL_DIAG_RETURNCODE, sizeof(SQLRETURN)), SQL_ERROR);
     statement.Must(statement.Close());
+    EXPECT_EQ(NumberField(0, SQL_DIAG_RETURNCODE, sizeof(SQLRETURN)), SQL_SUCCESS);
 
     // Rows 2 and 4 are cut: the second rowset's record is of its own second row.
     ExpectQuery(peer, {{"a"}}, List("ok", "long", "ok", "long"));
@@ -203,6 +204,7 @@ TEST_F(Diagnostics, NumbersHaveTheWidthsOfOdbc) {
         {0, SQL_DIAG_NUMBER, sizeof(SQLINTEGER), 1},
         {0, SQL_DIAG_ROW_COUNT, sizeof(SQLLEN), 4},
         {0, SQL_DIAG_CURSOR_ROW_COUNT, sizeof(SQLLEN), 4},
+        {0, SQL_DIAG_RETURNCODE, sizeof(SQLRETURN), SQL_SUCCESS_WITH_INFO},
         {0, SQL_DIAG_DYNAMIC_FUNCTION_CODE, sizeof(SQLINTEGER), SQL_DIAG_UNKNOWN_STATEMENT},
     };
     for (const auto& [record, field, width, value] : cases)
