@@ -1,7 +1,5 @@
 // Reading diagnostics. A failure leaves only a number and perhaps a text; the SQLSTATE and the message are
 // made here, on demand.
-#include <array>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
@@ -115,15 +113,26 @@ std::wstring MessageOf(const ErrorState& record) {
 
 // Where a record goes. Any pointer may be null.
 struct RecordOut {
-    void* state = nullptr;  // holds the state and a terminator
+    TextOut state{nullptr, 0, kInCharacters};
     SQLINTEGER* native = nullptr;
     TextOut message{nullptr, 0, kInCharacters};
-    SQLSMALLINT* length = nullptr;  // of the message, in the unit of its buffer, counted while it is wide
+    SQLSMALLINT* length = nullptr;  // of the message, in the unit of its buffer
 };
 
-void OutputHead(const RecordOut& out, std::wstring_view state, SQLINTEGER native) {
-    TextOut(out.state, kStateLength + 1, kInCharacters).Fill(EncodeText(state));
+// The buffers of the record readers. The message's buffer counts OdbcChars: wide characters, or bytes.
+RecordOut RecordBuffers(SqlChar* state, SQLINTEGER* native, SqlChar* message, SQLSMALLINT size,
+                        SQLSMALLINT* length) {
+    return {{state, kStateLength + 1, kInCharacters}, native, {message, size, kInCharacters}, length};
+}
+
+// Whether all of the text reached the buffer. Without a buffer the application asks only for the length.
+bool FillWhole(const TextOut& out, OdbcTextView text) {
+    return !out.HasBuffer() || out.Fill(text);
+}
+
+bool OutputHead(const RecordOut& out, std::wstring_view state, SQLINTEGER native) {
     Output(out.native, native);
+    return FillWhole(out.state, EncodeText(state));
 }
 
 SQLRETURN OutputNoRecord(const RecordOut& out) {
@@ -134,7 +143,7 @@ SQLRETURN OutputNoRecord(const RecordOut& out) {
     return SQL_NO_DATA;
 }
 
-// A message that is cut still succeeds: its length tells.
+// A text that is cut ends in a terminator and warns; the length tells how long it is whole.
 SQLRETURN ReadRecord(const Source& source, SQLSMALLINT number, const RecordOut& out, bool consume = false) {
     const critical_section lock(*source.mutex, kReaderTag);
     ErrorState* record = FindRecord(*source.context, number);
@@ -144,13 +153,13 @@ SQLRETURN ReadRecord(const Source& source, SQLSMALLINT number, const RecordOut& 
     if (record->errorText.empty()) Explain(*record, source.connection);
     set_sql_state(static_cast<ErrorNumber>(record->errorCode), record->sqlState,
                   source.environment->odbcVersion);
-    OutputHead(out, record->sqlState, record->errorCode);
+    const bool wholeState = OutputHead(out, record->sqlState, record->errorCode);
 
-    const std::wstring message = MessageOf(*record);
-    if (out.message.Room() > 1) out.message.Fill(EncodeText(message));
+    const OdbcText message = EncodeText(MessageOf(*record));
+    const bool wholeMessage = FillWhole(out.message, message);
     out.message.OutputLength(out.length, message.size());
     if (consume) record->errorCode = kOk;
-    return SQL_SUCCESS;
+    return wholeState && wholeMessage ? SQL_SUCCESS : SQL_SUCCESS_WITH_INFO;
 }
 
 // ---- Fields.
@@ -171,17 +180,9 @@ struct FieldOut {
     SQLSMALLINT* length;
 };
 
-// Unlike other texts, a state that is cut gets no terminator.
 SQLRETURN ReadState(const Source& source, SQLSMALLINT number, const FieldOut& out) {
-    std::array<OdbcChar, kStateLength + 1> state{};
-    const SQLRETURN code = ReadRecord(source, number, {.state = state.data()});
     Output(out.length, kStateLength * sizeof(OdbcChar));
-    const bool noSuchRecord = state[0] == 0;
-    if (noSuchRecord || !out.value) return code;
-
-    const std::size_t size = std::clamp<int>(out.size, 0, sizeof state);
-    std::memcpy(out.value, state.data(), size);
-    return code == SQL_SUCCESS && size < sizeof state ? SQL_SUCCESS_WITH_INFO : code;
+    return ReadRecord(source, number, {.state{out.value, out.size, kInBytes}});
 }
 
 SQLRETURN ReadSetting(const Source& source, std::wstring ConnectionSettings::*setting, const FieldOut& out) {
@@ -236,7 +237,7 @@ SQLRETURN Internal_SQLError(SQLHENV environment, SQLHDBC connection, SQLHSTMT st
                             unsigned char consume, SQLSMALLINT number) {
     const std::optional<Source> source = SourceOf(environment, connection, statement);
     if (!source) return RefuseHandles();
-    const RecordOut out{state, native, {message, size, kInCharacters}, length};
+    const RecordOut out = RecordBuffers(state, native, message, size, length);
     return StopExceptions(kReaderTag, {}, [&] { return ReadRecord(*source, number, out, consume != 0); });
 }
 
@@ -249,7 +250,7 @@ SQLRETURN NextError(SQLHENV environment, SQLHDBC connection, SQLHSTMT statement,
                                  true, 1);
     };
     const auto onReturn = [&](const char* tag, SQLRETURN code) {
-        if (code != SQL_SUCCESS) return CodeOnly()(tag, code);
+        if (!SQL_SUCCEEDED(code)) return CodeOnly()(tag, code);
         TextIn(message, size > 1 ? SQL_NTS : 0).TraceAsBlock("error message");
         VEXA_TRACE(kTraceReturn, tag, "state = %s native = %d",
                    ToLocale(TextIn(state, SQL_NTS).Wide()).c_str(), native ? Load<SQLINTEGER>(native) : 0);
@@ -266,7 +267,7 @@ SQLRETURN GetDiagRec(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT numbe
             return Refuse(SQL_INVALID_HANDLE, kName.tag, "SQL_HANDLE_DESC not valid");
         const std::optional<Source> source = SourceOf(handleType, handle);
         if (!source) return SQL_INVALID_HANDLE;
-        return ReadRecord(*source, number, {state, native, {message, size, kInCharacters}, length});
+        return ReadRecord(*source, number, RecordBuffers(state, native, message, size, length));
     });
 }
 

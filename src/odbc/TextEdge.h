@@ -60,6 +60,7 @@ public:
     TextOut(void* buffer, SQLLEN size, Unit unit) : buffer_(buffer), size_(size), unit_(unit) {}
 
     bool IsValid() const { return size_ >= 0; }
+    bool HasBuffer() const { return buffer_ != nullptr; }
     // Otherwise the application asks only for the length.
     bool IsWanted() const { return buffer_ != nullptr && size_ > 0; }
     // In OdbcChars, the terminator included.

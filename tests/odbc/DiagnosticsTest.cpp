@@ -145,17 +145,34 @@ TEST_F(Diagnostics, ALostLinkComesBeforeTheWarningsOfItsRowset) {
     EXPECT_EQ(statement.Error(2).state, "01004");
 }
 
-TEST_F(Diagnostics, AMessageThatIsCutStillSucceeds) {
+TEST_F(Diagnostics, ACutMessageWarnsAndEndsInANul) {
     FailOnServer(30);
     const auto whole = static_cast<SQLSMALLINT>(statement.Message().size());
-    for (const auto& [size, shown] : {std::pair{4, "[Ve~#"}, {1, "#####"}, {-5, "#####"}}) {
+    const auto read = [&](bool asField, SQLWCHAR* out, SQLSMALLINT size, SQLSMALLINT* length) {
+        if (asField)
+            return SQLGetDiagFieldW(SQL_HANDLE_STMT, statement, 1, SQL_DIAG_MESSAGE_TEXT, out, size, length);
+        return SQLGetDiagRecW(SQL_HANDLE_STMT, statement, 1, nullptr, nullptr, out, size, length);
+    };
+    // The record counts characters, the field bytes.
+    const std::tuple<bool, SQLSMALLINT, std::string> cases[] = {
+        {false, 4, "[Ve~#"}, {false, 1, "~####"}, {false, 0, "#####"},
+        {true, 16, "[Ve~#"}, {true, 7, "~####"},  {true, 3, "#####"},
+    };
+    for (const auto& [asField, size, shown] : cases) {
         Canvas<wchar_t> out(5);
         SQLSMALLINT length = 0;
-        EXPECT_EQ(SQLGetDiagRecW(SQL_HANDLE_STMT, statement, 1, nullptr, nullptr, out.Data(), size, &length),
-                  SQL_SUCCESS);
+        EXPECT_EQ(read(asField, out.Data(), size, &length), SQL_SUCCESS_WITH_INFO) << size;
         EXPECT_EQ(out.Shown(), shown);
-        EXPECT_EQ(length, whole);
+        EXPECT_EQ(length, asField ? whole * sizeof(SQLWCHAR) : whole);
     }
+
+    Canvas<wchar_t> out(whole + 1);
+    EXPECT_EQ(read(false, out.Data(), whole, nullptr), SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(read(false, out.Data(), whole + 1, nullptr), SQL_SUCCESS);
+    EXPECT_EQ(read(true, nullptr, 0, nullptr), SQL_SUCCESS) << "no buffer asks only for the length";
+    EXPECT_EQ(SQLErrorW(nullptr, nullptr, statement, nullptr, nullptr, out.Data(), 4, nullptr),
+              SQL_SUCCESS_WITH_INFO);
+    EXPECT_TRUE(out.Shown().starts_with("[Ve~"));
 }
 
 TEST_F(Diagnostics, TextFieldsCountBytes) {
@@ -163,8 +180,10 @@ TEST_F(Diagnostics, TextFieldsCountBytes) {
     FailOnServer(30);
     const std::tuple<SQLSMALLINT, SQLSMALLINT, SQLRETURN, std::string, SQLSMALLINT> cases[] = {
         {SQL_DIAG_SQLSTATE, 24, SQL_SUCCESS, "42S02~####", 20},
-        {SQL_DIAG_SQLSTATE, 12, SQL_SUCCESS_WITH_INFO, "42S#######", 20},
-        {SQL_DIAG_MESSAGE_TEXT, 23, SQL_SUCCESS, "[Vex~#####", 32764},
+        {SQL_DIAG_SQLSTATE, 22, SQL_SUCCESS_WITH_INFO, "42S0~#####", 20},
+        {SQL_DIAG_SQLSTATE, 12, SQL_SUCCESS_WITH_INFO, "42~#######", 20},
+        {SQL_DIAG_SQLSTATE, 3, SQL_SUCCESS_WITH_INFO, "##########", 20},
+        {SQL_DIAG_MESSAGE_TEXT, 23, SQL_SUCCESS_WITH_INFO, "[Vex~#####", 32764},
         {SQL_DIAG_CLASS_ORIGIN, 36, SQL_SUCCESS, "ISO 9075~#", 32},
         {SQL_DIAG_CLASS_ORIGIN, 35, SQL_SUCCESS_WITH_INFO, "ISO 907~##", 32},
         {SQL_DIAG_CLASS_ORIGIN, 3, SQL_SUCCESS_WITH_INFO, "##########", 32},

@@ -102,27 +102,32 @@ TEST_F(NarrowText, NativeSqlAndCursorNamesAreMereBytes) {
     EXPECT_EQ(std::tuple(name.Shown(), length), std::tuple("\xFFnn~#", 50));
 }
 
-TEST_F(NarrowText, AMessageIsMeasuredInCharacters) {
+TEST_F(NarrowText, AMessageIsMeasuredInBytesAndCutBetweenCharacters) {
     Connect();
     peer.Always("OE").Reply(status::kOk, List(u"ΩΩ"));
     ASSERT_EQ(SQLParamData(statement, nullptr), SQL_ERROR);
     const std::string whole = statement.Message();
     ASSERT_TRUE(whole.ends_with("]\nΩΩ"));
+    const auto size = static_cast<SQLSMALLINT>(whole.size());
 
-    Canvas<char> state(7), cutState(7), message(whole.size());
+    Canvas<char> state(7), cutState(7), field(whole.size() + 1), message(whole.size() + 1);
     SQLSMALLINT length = 0;
     EXPECT_EQ(SQLGetDiagField(SQL_HANDLE_STMT, statement, 1, SQL_DIAG_SQLSTATE, cutState.Data(), 4, &length),
               SQL_SUCCESS_WITH_INFO);
-    EXPECT_EQ(std::tuple(cutState.Shown(), length), std::tuple("HY00###", 5));
+    EXPECT_EQ(std::tuple(cutState.Shown(), length), std::tuple("HY0~###", 5));
+    EXPECT_EQ(SQLGetDiagField(SQL_HANDLE_STMT, statement, 1, SQL_DIAG_MESSAGE_TEXT, field.Data(), size + 1,
+                              &length),
+              SQL_SUCCESS);
+    EXPECT_EQ(length, size);
 
-    const auto next = [&](SQLSMALLINT size) {
-        return SQLError(nullptr, nullptr, statement, state.Data(), nullptr, message.Data(), size, &length);
+    const auto next = [&](SQLSMALLINT room) {
+        return SQLError(nullptr, nullptr, statement, state.Data(), nullptr, message.Data(), room, &length);
     };
     const ScopedTrace trace;
-    EXPECT_EQ(next(static_cast<SQLSMALLINT>(whole.size())), SQL_SUCCESS);
+    EXPECT_EQ(next(size), SQL_SUCCESS_WITH_INFO);
     EXPECT_EQ(state.Shown(), "HY010~#");
-    EXPECT_TRUE(message.Shown().ends_with("]\nΩ~#"));
-    EXPECT_EQ(length, whole.size() - 2);
+    EXPECT_TRUE(message.Shown().ends_with("]\nΩ~##")) << "room for one byte of the last Ω";
+    EXPECT_EQ(length, size);
     EXPECT_THAT(trace.Text(),
                 testing::ContainsRegex("\\*\\*\\* error message =\n.*<-- SQLError: .* state = HY010"));
 
