@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "odbc/Table.h"
 #include "odbc/TextFunctions.h"
 #include "runtime/MachineInformation.h"
 #include "runtime/Text.h"
@@ -208,9 +209,27 @@ SQLRETURN ReadStatementField(Statement& statement, SQLSMALLINT number, SQLSMALLI
     }
 }
 
+// What ODBC checks of a field's arguments before it is read.
+struct FieldShape {
+    int key;
+    bool ofRecord;  // else of the header, which takes no record number
+    bool isText;
+};
+
+constexpr FieldShape kFieldShapes[] = {
+    {SQL_DIAG_SQLSTATE, true, true},        {SQL_DIAG_NATIVE, true, false},
+    {SQL_DIAG_MESSAGE_TEXT, true, true},    {SQL_DIAG_CLASS_ORIGIN, true, true},
+    {SQL_DIAG_SUBCLASS_ORIGIN, true, true}, {SQL_DIAG_CONNECTION_NAME, true, true},
+    {SQL_DIAG_SERVER_NAME, true, true},     {SQL_DIAG_ROW_NUMBER, true, false},
+    {SQL_DIAG_COLUMN_NUMBER, true, false},  {SQL_DIAG_DYNAMIC_FUNCTION, false, true},
+};
+
 SQLRETURN ReadField(const Source& source, SQLSMALLINT number, SQLSMALLINT field, const FieldOut& out) {
     const critical_section lock(*source.mutex, "SQLGetDiagField");
-    if (number > 1 && !FurtherRecord(*source.context, number)) return SQL_NO_DATA;
+    if (const FieldShape* shape = FindRow(kFieldShapes, field)) {
+        if ((shape->isText && out.size < 0) || (shape->ofRecord && number < 1)) return SQL_ERROR;
+        if (shape->ofRecord && std::cmp_greater(number, RecordCount(*source.context))) return SQL_NO_DATA;
+    }
     switch (field) {
         case SQL_DIAG_RETURNCODE: return out.Number<SQLRETURN>(source.context->lastReturn);
         case SQL_DIAG_NUMBER: return out.Number<SQLINTEGER>(RecordCount(*source.context));
@@ -267,6 +286,7 @@ SQLRETURN GetDiagRec(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT numbe
             return Refuse(SQL_INVALID_HANDLE, kName.tag, "SQL_HANDLE_DESC not valid");
         const std::optional<Source> source = SourceOf(handleType, handle);
         if (!source) return SQL_INVALID_HANDLE;
+        if (number < 1 || size < 0) return SQL_ERROR;
         return ReadRecord(*source, number, RecordBuffers(state, native, message, size, length));
     });
 }

@@ -230,9 +230,14 @@ TEST_F(Diagnostics, NumbersHaveTheWidthsOfOdbc) {
         EXPECT_EQ(NumberField(record, field, width), value);
 }
 
-TEST_F(Diagnostics, WrongHandlesAreRefused) {
-    const auto record = [](SQLSMALLINT type, SQLHANDLE handle) {
-        return SQLGetDiagRecW(type, handle, 1, nullptr, nullptr, nullptr, 0, nullptr);
+TEST_F(Diagnostics, WrongHandlesAndArgumentsAreRefused) {
+    const auto record = [](SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT number = 1, SQLSMALLINT size = 0) {
+        SQLWCHAR message[8];
+        return SQLGetDiagRecW(type, handle, number, nullptr, nullptr, message, size, nullptr);
+    };
+    const auto field = [&](SQLSMALLINT number, SQLSMALLINT identifier, SQLSMALLINT size = 0) {
+        SQLWCHAR value[8];
+        return SQLGetDiagFieldW(SQL_HANDLE_STMT, statement, number, identifier, value, size, nullptr);
     };
     EXPECT_EQ(record(SQL_HANDLE_STMT, nullptr), SQL_ERROR);
     EXPECT_EQ(record(SQL_HANDLE_DESC, statement), SQL_INVALID_HANDLE);
@@ -241,6 +246,19 @@ TEST_F(Diagnostics, WrongHandlesAreRefused) {
               SQL_INVALID_HANDLE);
     EXPECT_EQ(SQLGetDiagFieldW(SQL_HANDLE_DBC, connection, 0, SQL_DIAG_ROW_COUNT, nullptr, 0, nullptr),
               SQL_ERROR);
+    EXPECT_EQ(field(1, SQL_DIAG_CLASS_ORIGIN, 16), SQL_NO_DATA) << "there is no record yet";
+
+    FailOnServer(30);
+    EXPECT_EQ(record(SQL_HANDLE_STMT, statement, 0), SQL_ERROR);
+    EXPECT_EQ(record(SQL_HANDLE_STMT, statement, -1), SQL_ERROR);
+    EXPECT_EQ(record(SQL_HANDLE_STMT, statement, 1, -5), SQL_ERROR);
+    EXPECT_EQ(field(0, SQL_DIAG_SQLSTATE, 16), SQL_ERROR);
+    EXPECT_EQ(field(-2, SQL_DIAG_ROW_NUMBER), SQL_ERROR);
+    EXPECT_EQ(field(1, SQL_DIAG_CLASS_ORIGIN, -5), SQL_ERROR);
+    EXPECT_EQ(field(2, SQL_DIAG_SUBCLASS_ORIGIN, 16), SQL_NO_DATA);
+    // A field of the header takes no record number.
+    EXPECT_EQ(field(0, SQL_DIAG_NUMBER), SQL_SUCCESS);
+    EXPECT_EQ(field(9, SQL_DIAG_RETURNCODE), SQL_SUCCESS);
 }
 
 TEST(CopyText, TrustsSqlNtsAndMeasuresWithoutADestination) {
