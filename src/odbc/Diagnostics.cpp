@@ -166,8 +166,10 @@ SQLRETURN ReadRecord(const Source& source, SQLSMALLINT number, const RecordOut& 
 // ---- Fields.
 
 struct FieldOut {
+    // A missing buffer asks only for the length, which copy_wstr gives before it refuses.
     SQLRETURN Text(const wchar_t* text) const {
-        return copy_wstr(static_cast<SqlChar*>(value), size, length, text);
+        const SQLRETURN code = copy_wstr(static_cast<SqlChar*>(value), size, length, text);
+        return value ? code : SQL_SUCCESS;
     }
 
     template <class T>

@@ -199,6 +199,14 @@ TEST_F(Diagnostics, TextFieldsCountBytes) {
         EXPECT_EQ(length, whole);
     }
     EXPECT_EQ(Field<SQLINTEGER>(1, SQL_DIAG_NATIVE), 30);
+
+    // Without a buffer only the length is asked for.
+    for (const SQLSMALLINT field : {SQL_DIAG_SQLSTATE, SQL_DIAG_MESSAGE_TEXT, SQL_DIAG_CLASS_ORIGIN}) {
+        SQLSMALLINT length = -1;
+        EXPECT_EQ(SQLGetDiagFieldW(SQL_HANDLE_STMT, statement, 1, field, nullptr, 0, &length), SQL_SUCCESS)
+            << field;
+        EXPECT_GT(length, 0);
+    }
 }
 
 TEST_F(Diagnostics, NumbersHaveTheWidthsOfOdbc) {
