@@ -129,7 +129,8 @@ ErrorNumber Writer::SetSQL(const Parameter& parameter, const SQL_NUMERIC_STRUCT&
     }
     if (numeric.precision == 0 || DigitCount(*magnitude) > numeric.precision + numeric.scale)
         return report(false);
-    return SetNumber(parameter, {numeric.sign == kNumericPositive ? *magnitude : -*magnitude, numeric.scale});
+    // ODBC names 1 for positive and 0 for negative; any other sign is read as positive.
+    return SetNumber(parameter, {numeric.sign == kNumericNegative ? -*magnitude : *magnitude, numeric.scale});
 }
 
 ErrorNumber Writer::SetNumber(const Parameter& parameter, VNT_NUM_STRUCT value) {

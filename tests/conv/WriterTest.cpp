@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstddef>
 
 #include "conv/DateText.h"
 #include "conv/ParameterCases.h"
@@ -116,8 +117,17 @@ TEST_F(WriterTest, Doubles) {
 }
 
 TEST_F(WriterTest, NumericStructures) {
+    // Only 0 means negative, whatever else an application leaves in the sign.
+    const auto signed1249 = [](SQLCHAR sign) {
+        Value value = CNumeric(1249, 3);
+        value.bytes[offsetof(SQL_NUMERIC_STRUCT, sign)] = static_cast<char>(sign);
+        return value;
+    };
     parameter.decimalDigits = 1;
     Expect({
+        {signed1249(0), SQL_NUMERIC, Decimal(-12, -1)},
+        {signed1249(2), SQL_NUMERIC, Decimal(12, -1)},
+        {signed1249(0xFF), SQL_BIGINT, Integer(1)},
         {CNumeric(1249, 3), SQL_NUMERIC, Decimal(12, -1)},
         {CNumeric(-1250, 3), SQL_NUMERIC, Decimal(-13, -1)},
         {CNumeric(LLONG_MAX, 100), SQL_NUMERIC, Integer(0)},
