@@ -170,6 +170,8 @@ private:
     // ---- Text (WriterText.cpp).
 
     ErrorNumber SetSQL(const Parameter& parameter, const EncodedText& source);
+    // A number, date or time, written as text.
+    ErrorNumber SetFromText(const Parameter& parameter, std::string_view text);
     ErrorNumber SetWideText(const Parameter& parameter, Bytes wide);
     EncodedText ForLongColumn(const EncodedText& source);
     bool SetNumberFromText(const Parameter& parameter, std::string_view text);

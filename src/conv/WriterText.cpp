@@ -10,9 +10,29 @@ namespace {
 
 constexpr std::size_t kGuidTextLength = 36;
 
+// The columns whose values an application may give as text to be read.
+constexpr bool IsNumberOrTemporal(short sqlType) {
+    switch (sqlType) {
+        case SQL_BIT:
+        case SQL_TINYINT:
+        case SQL_SMALLINT:
+        case SQL_INTEGER:
+        case SQL_BIGINT:
+        case SQL_NUMERIC:
+        case SQL_REAL:
+        case SQL_FLOAT:
+        case SQL_DOUBLE: return true;
+        default:
+            return IsDateType(sqlType) || IsTimeType(sqlType) || IsTimestampType(sqlType) ||
+                   IsServerTemporalType(sqlType);
+    }
+}
+
 }  // namespace
 
 ErrorNumber Writer::SetSQL(const Parameter& parameter, const EncodedText& source) {
+    if (IsNumberOrTemporal(parameter.SqlType())) return SetFromText(parameter, source.bytes);
+
     const std::string_view text = source.bytes;
     const auto report = Reporter(parameter, text);
     switch (parameter.SqlType()) {
@@ -29,15 +49,17 @@ ErrorNumber Writer::SetSQL(const Parameter& parameter, const EncodedText& source
             Set(source);
             return kOk;
         case SQL_WCHAR: return report(false);
+        default: ValidationError(parameter, text); return kRestrictedConversion;
+    }
+}
+
+ErrorNumber Writer::SetFromText(const Parameter& parameter, std::string_view text) {
+    // A blank text would read as 0, a value that nobody gave.
+    if (StripTrailingSpaces(text).empty()) return kInvalidValue;
+
+    const auto report = Reporter(parameter, text);
+    switch (parameter.SqlType()) {
         case SQL_BIT: return report(text.size() == 1 && SetBit(text.front() - '0'));
-        case SQL_TINYINT:
-        case SQL_SMALLINT:
-        case SQL_INTEGER:
-        case SQL_BIGINT:
-        case SQL_NUMERIC:
-        case SQL_REAL:
-        case SQL_FLOAT:
-        case SQL_DOUBLE: return text.empty() ? kInvalidValue : report(SetNumberFromText(parameter, text));
         case SQL_DATE:
         case SQL_TYPE_DATE:
         case kSqlHorologDate: return report(SetDayFromText(parameter, text));
@@ -47,7 +69,7 @@ ErrorNumber Writer::SetSQL(const Parameter& parameter, const EncodedText& source
         case SQL_TIMESTAMP:
         case SQL_TYPE_TIMESTAMP:
         case kSqlPosixTimestamp: return SetTimestampFromText(parameter, text);
-        default: ValidationError(parameter, text); return kRestrictedConversion;
+        default: return report(SetNumberFromText(parameter, text));
     }
 }
 

@@ -26,6 +26,13 @@ protected:
         return {writer.View(), code};
     }
 
+    Outcome WriteLiteral(std::wstring text) {
+        writer.Clear();
+        parameter.literalText = std::move(text);
+        const ErrorNumber code = writer.SetSQL(parameter);
+        return {writer.View(), code};
+    }
+
     void Expect(std::initializer_list<Case> cases) {
         ExpectCases(cases, parameter, [&](const Value& value) { return Write(value); });
     }
@@ -197,6 +204,27 @@ TEST_F(WriterTest, TextAsNumbers) {
         {CBinary("\1\1"), SQL_BIT, kRefused},
         {CChar("1"), SQL_DECIMAL, kRestrictedConversion},
     });
+}
+
+// A blank would otherwise read as 0, which is a value that nobody gave.
+TEST_F(WriterTest, BlankTextIsNoNumberDateOrTime) {
+    const short columns[] = {SQL_TINYINT,        SQL_SMALLINT, SQL_INTEGER,   SQL_BIGINT,
+                             SQL_NUMERIC,        SQL_REAL,     SQL_DOUBLE,    SQL_BIT,
+                             SQL_TYPE_DATE,      kDayColumn,   SQL_TYPE_TIME, kSecondsColumn,
+                             SQL_TYPE_TIMESTAMP, kPosixColumn};
+    for (const std::wstring blank : {L"", L" ", L"\t", L" \t "}) {
+        const std::string narrow(blank.begin(), blank.end());
+        for (const short column : columns) {
+            SCOPED_TRACE(testing::Message() << "SQL type " << column << ", blank of " << blank.size());
+            for (const Value& value : {CChar(narrow), CBinary(narrow), CWide(blank.c_str())}) {
+                if (value.cType == SQL_C_BINARY && column == SQL_BIT) continue;  // a byte, not a text
+                parameter.cType = value.cType;
+                parameter.sqlTypes = {column};
+                EXPECT_EQ(Write(value), Outcome(kInvalidValue)) << "C type " << value.cType;
+            }
+            EXPECT_EQ(WriteLiteral(blank), Outcome(kInvalidValue)) << "literal";
+        }
+    }
 }
 
 TEST_F(WriterTest, TextAsDatesAndTimes) {
