@@ -13,8 +13,10 @@ namespace {
 struct Significand {
     WholeNumber digits;
     long long exponent = 0;
+    bool wholeDigitsLost = false;  // digits left of the point, other than zeros, that did not fit
 
     void DropDigit() {
+        wholeDigitsLost = wholeDigitsLost || (exponent >= 0 && digits.magnitude % 10 != 0);
         digits.magnitude /= 10;
         ++exponent;
     }
@@ -51,13 +53,19 @@ std::optional<Significand> ReadSignificand(std::string_view text, int scale) {
     Significand number{{.negative = parts->IsNegative()},
                        parts->exponent.value_or(0) - std::ssize(parts->fraction)};
     auto& magnitude = number.digits.magnitude;
+    // The digits up to this one stand left of the point, once the exponent has moved it.
+    const long long lastWholeDigit = std::ssize(parts->whole) + parts->exponent.value_or(0);
+    long long position = 0;
     for (const std::string_view digits : {parts->whole, parts->fraction}) {
         for (const char digit : digits) {
+            ++position;
             if (magnitude < POWQUAD[kMantissaDigits - 1]) {
                 magnitude = magnitude * 10 + (digit - '0');
             } else {
                 ++number.exponent;
                 carry = carry && digit == '9';
+                number.wholeDigitsLost =
+                    number.wholeDigitsLost || (digit != '0' && position <= lastWholeDigit);
             }
         }
     }
@@ -70,16 +78,27 @@ std::optional<Significand> ReadSignificand(std::string_view text, int scale) {
     return number;
 }
 
+// The significand that a decimal item is to carry, which may have lost digits for it.
+std::optional<Significand> ReadDecimalSignificand(std::string_view text, int scale) {
+    auto number = ReadSignificand(text, scale);
+    if (number && !number->digits.Fits<long long>()) number->DropDigit();
+    return number;
+}
+
 }  // namespace
 
 std::optional<VNT_NUM_STRUCT> ExtractDecimalFromString(std::string_view text, int scale) {
-    auto number = ReadSignificand(text, scale);
-    if (!number) return std::nullopt;
+    const auto number = ReadDecimalSignificand(text, scale);
+    if (!number || number->wholeDigitsLost) return std::nullopt;
     if (number->digits.magnitude == 0) return VNT_NUM_STRUCT{};
 
-    if (!number->digits.Fits<long long>()) number->DropDigit();
     if (number->exponent < kMinDecimalExponent || number->exponent > kMaxDecimalExponent) return std::nullopt;
     return VNT_NUM_STRUCT{number->digits.Saturated<long long>(), static_cast<short>(-number->exponent)};
+}
+
+bool HasTooManyDigits(std::string_view text) {
+    const auto number = ReadDecimalSignificand(text, 0);
+    return number && number->wholeDigitsLost;
 }
 
 std::optional<long long> ExtractIntFromString(std::string_view text, int scale) {

@@ -18,8 +18,11 @@ constexpr std::string_view StripTrailingSpaces(std::string_view text) {
 // These two take a sign, digits with at most one point and an exponent; a blank text is zero. A `scale` above
 // 0 rounds the fraction to that many digits, half away from zero. They give nothing for any other text.
 
-// Keeps 19 significant digits at most. Nothing for a number that no decimal item holds.
+// Keeps 19 significant digits at most, and drops those beyond only where they are zeros or lie in the
+// fraction. Nothing for a number that no decimal item holds.
 std::optional<VNT_NUM_STRUCT> ExtractDecimalFromString(std::string_view text, int scale);
+// Whether that is a number whose whole digits are more than a decimal item carries.
+bool HasTooManyDigits(std::string_view text);
 // Drops the fraction. Nothing for a number beyond 64 bits.
 std::optional<long long> ExtractIntFromString(std::string_view text, int scale);
 

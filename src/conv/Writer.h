@@ -174,7 +174,7 @@ private:
     ErrorNumber SetFromText(const Parameter& parameter, std::string_view text);
     ErrorNumber SetWideText(const Parameter& parameter, Bytes wide);
     EncodedText ForLongColumn(const EncodedText& source);
-    bool SetNumberFromText(const Parameter& parameter, std::string_view text);
+    ErrorNumber SetNumberFromText(const Parameter& parameter, std::string_view text);
 
     ServerTraits& server_;
     ByteBuffer own_;

@@ -69,7 +69,7 @@ ErrorNumber Writer::SetFromText(const Parameter& parameter, std::string_view tex
         case SQL_TIMESTAMP:
         case SQL_TYPE_TIMESTAMP:
         case kSqlPosixTimestamp: return SetTimestampFromText(parameter, text);
-        default: return report(SetNumberFromText(parameter, text));
+        default: return SetNumberFromText(parameter, text);
     }
 }
 
@@ -96,23 +96,26 @@ EncodedText Writer::ForLongColumn(const EncodedText& source) {
     return converted.bytes == text || ToLocale(FromLocale(text)) == text ? converted : source;
 }
 
-bool Writer::SetNumberFromText(const Parameter& parameter, std::string_view text) {
+ErrorNumber Writer::SetNumberFromText(const Parameter& parameter, std::string_view text) {
+    const auto report = Reporter(parameter, text);
     const short sqlType = parameter.SqlType();
     if (sqlType == SQL_FLOAT || sqlType == SQL_DOUBLE) {
         double value = 0;
-        return IsValidDouble(text) && ReadDouble(text, value).ec == std::errc() &&
-               SetDouble(parameter, value);
+        return report(IsValidDouble(text) && ReadDouble(text, value).ec == std::errc() &&
+                      SetDouble(parameter, value));
     }
     if (sqlType == SQL_NUMERIC || sqlType == SQL_REAL) {
         const short scale = parameter.decimalDigits >= 0
                                 ? std::min(parameter.decimalDigits, parameter.describedScale)
                                 : parameter.describedScale;
         const auto value = ExtractDecimalFromString(text, scale);
-        return value && SetDecimal(parameter, value->mantissa, -value->scale);
+        if (!value && HasTooManyDigits(text)) return kOutOfRange;
+        return report(value && SetDecimal(parameter, value->mantissa, -value->scale));
     }
     const auto value = ExtractIntFromString(text, parameter.decimalDigits);
-    if (!value) return false;
-    return sqlType == SQL_BIGINT ? SetBigint(parameter, *value) : SetInteger(parameter, *value, sqlType);
+    if (!value) return report(false);
+    return report(sqlType == SQL_BIGINT ? SetBigint(parameter, *value)
+                                        : SetInteger(parameter, *value, sqlType));
 }
 
 }  // namespace Vantorell

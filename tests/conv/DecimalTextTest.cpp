@@ -24,8 +24,9 @@ TEST(DecimalText, DecimalsAreRoundedToTheScale) {
         {"+1000", 0, 10, 2},
         {"1.23456e3", 2, 123456, -2},
         {"0e999", 0, 0, 0},
-        {"0001234567890123456789999", 0, 1234567890123456789, 3},
-        {"9999999999999999999", 0, 999999999999999999, 1},
+        {"0001234567890123456789000", 0, 1234567890123456789, 3},
+        {"9223372036854775807", 0, LLONG_MAX, 0},
+        {"0.12345678901234567890123", 0, 1234567890123456789, -19},
         {"9999999999999999999.95", 1, 10, 18},
         {"-9223372036854775808", 0, LLONG_MIN, 0},
         {"1000e126", 0, 100, 127},
@@ -36,8 +37,20 @@ TEST(DecimalText, DecimalsAreRoundedToTheScale) {
         EXPECT_EQ(std::pair(number->mantissa, -number->scale), std::pair(mantissa, exponent)) << text;
     }
     for (const char* text :
-         {"abc", " 1", "-", ".", "1.2.3", "1e1.5", "1.234x", "1e128", "1e-99999999999999999999"})
+         {"abc", " 1", "-", ".", "1.2.3", "1e1.5", "1.234x", "1e128", "1e-99999999999999999999"}) {
         EXPECT_FALSE(ExtractDecimalFromString(text, 2)) << text;
+        EXPECT_FALSE(HasTooManyDigits(text)) << text;
+    }
+}
+
+// The digits that a decimal item cannot carry may go only where they are zeros or lie in the fraction.
+TEST(DecimalText, WholeDigitsBeyondWhatAnItemCarriesAreRefused) {
+    for (const char* text :
+         {"99999999999999999999", "0001234567890123456789999", "9999999999999999999", "-9223372036854775809",
+          "1.23456789012345678901e20", "123456789012345678901.5"}) {
+        EXPECT_FALSE(ExtractDecimalFromString(text, 0)) << text;
+        EXPECT_TRUE(HasTooManyDigits(text)) << text;
+    }
 }
 
 TEST(DecimalText, IntegersAreExactOrRefused) {

@@ -190,6 +190,8 @@ TEST_F(WriterTest, TextAsNumbers) {
     Expect({
         {CChar("12.345"), SQL_NUMERIC, Decimal(1235, -2)},
         {CChar("1e200"), SQL_NUMERIC, kRefused},
+        {CChar("99999999999999999999"), SQL_NUMERIC, kOutOfRange},
+        {CChar("12345678901234567890000"), SQL_NUMERIC, Decimal(1234567890123456789, 4)},
         {CWide(L"1e3"), SQL_INTEGER, Integer(1000)},
         {CChar("200"), SQL_TINYINT, kRefused},
         {CChar("abc"), SQL_BIGINT, kRefused},
