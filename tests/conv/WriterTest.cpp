@@ -270,6 +270,10 @@ TEST_F(WriterTest, TextAsText) {
         {CWide(L""), SQL_VARBINARY, String8("")},
         {CWide(u"ab"), SQL_VARCHAR, kInvalidValue},
         {WithLength(SQL_NTS, CBinary("ab\0cd"s)), SQL_VARBINARY, kInvalidLength},
+        {CBinary("\0\xFF\x41"s), SQL_WCHAR, kInvalidValue},
+        {CBinary("\0\xFF\x41"s), SQL_WVARCHAR, kInvalidValue},
+        {CBinary("\0\xFF\x41"s), SQL_WLONGVARCHAR, kInvalidValue},
+        {CBinary("\0\xFF"s), SQL_WVARCHAR, kRestrictedConversion},
     });
     parameter.bufferLength = 3;
     Expect({{WithLength(SQL_NTS, CBinary("a\0c"s)), SQL_VARBINARY, String8("a\0c"s)}});
