@@ -179,7 +179,7 @@ ErrorNumber Writer::SetBoundLocaleText(const Parameter& parameter, const void* d
     const auto bytes = BoundBytes(data, length, SQL_C_CHAR, parameter.bufferLength);
     if (!bytes) return kInvalidLength;
     const std::string_view text = AsText(*bytes);
-    return Reporter(parameter, text)(SetText(parameter, encoder_.LocaleToUnicode(text)));
+    return Reporter(parameter, text)(SetText(parameter, LocaleToServer(text)));
 }
 
 ErrorNumber Writer::SetBoundBytes(const Parameter& parameter, const void* data, int length) {

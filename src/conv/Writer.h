@@ -173,6 +173,7 @@ private:
     // A number, date or time, written as text.
     ErrorNumber SetFromText(const Parameter& parameter, std::string_view text);
     ErrorNumber SetWideText(const Parameter& parameter, Bytes wide);
+    EncodedText LocaleToServer(std::string_view text);
     EncodedText ForLongColumn(const EncodedText& source);
     ErrorNumber SetNumberFromText(const Parameter& parameter, std::string_view text);
 

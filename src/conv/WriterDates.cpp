@@ -56,7 +56,9 @@ ErrorNumber Writer::SetSQL(const Parameter& parameter, TIMESTAMP_STRUCT timestam
         case SQL_TYPE_TIMESTAMP:
         case SQL_CHAR:
         case SQL_VARCHAR:
-        case SQL_WCHAR: return report(SetTimestampText(parameter, timestamp, sqlType == SQL_WCHAR));
+        case SQL_WCHAR:
+            return report(
+                SetTimestampText(parameter, timestamp, sqlType == SQL_WCHAR && server_.unicodeFlag));
         default: return WrongType();
     }
 }

@@ -39,7 +39,7 @@ ErrorNumber Writer::SetSQL(const Parameter& parameter, const EncodedText& source
         case SQL_CHAR:
         case SQL_VARCHAR:
             if (source.form != EncodedText::kLocaleBytes) return report(SetText(parameter, source));
-            return report(SetText(parameter, encoder_.LocaleToUnicode(text)));
+            return report(SetText(parameter, LocaleToServer(text)));
         case SQL_LONGVARCHAR: return report(SetText(parameter, ForLongColumn(source)));
         case SQL_BINARY:
         case SQL_VARBINARY:
@@ -77,7 +77,8 @@ ErrorNumber Writer::SetWideText(const Parameter& parameter, Bytes wide) {
     const short sqlType = parameter.SqlType();
     if (!wide.empty() && IsBinaryType(sqlType)) return kRestrictedConversion;
 
-    const auto text = encoder_.WideToUnicode(wide);
+    const auto text = server_.unicodeFlag ? encoder_.WideToUnicode(wide)
+                                          : encoder_.WideToCodePage(wide, server_.codePageTable);
     if (!text) return kInvalidValue;
     if (text->form != EncodedText::kUtf16 && sqlType != SQL_CHAR && sqlType != SQL_VARCHAR)
         return SetSQL(parameter, *text);
@@ -85,14 +86,18 @@ ErrorNumber Writer::SetWideText(const Parameter& parameter, Bytes wide) {
     return kOk;
 }
 
+// A Unicode server takes Latin-1 and UTF-16, an 8-bit server its code page only.
+EncodedText Writer::LocaleToServer(std::string_view text) {
+    return server_.unicodeFlag ? encoder_.LocaleToUnicode(text)
+                               : encoder_.LocaleToCodePage(text, server_.codePageTable);
+}
+
 // The server would read the locale's bytes as characters of its own set. Bytes that are no text in the locale
 // stay as they are, since converting them would lose them.
 EncodedText Writer::ForLongColumn(const EncodedText& source) {
     if (source.form != EncodedText::kLocaleBytes) return source;
     const std::string_view text = source.bytes;
-    const EncodedText converted = server_.unicodeFlag
-                                      ? encoder_.LocaleToUnicode(text)
-                                      : encoder_.LocaleToCodePage(text, server_.codePageTable);
+    const EncodedText converted = LocaleToServer(text);
     return converted.bytes == text || ToLocale(FromLocale(text)) == text ? converted : source;
 }
 

@@ -6,6 +6,7 @@
 
 #include "conv/DateText.h"
 #include "conv/ParameterCases.h"
+#include "runtime/Convchar.h"
 
 namespace {
 
@@ -17,7 +18,10 @@ constexpr ErrorNumber kRefused = kValidationFailed;
 
 class WriterTest : public testing::Test {
 protected:
-    WriterTest() { parameter.descriptorName = L"T.C"; }
+    WriterTest() {
+        parameter.descriptorName = L"T.C";
+        server.unicodeFlag = true;
+    }
 
     Outcome Write(const Value& value) {
         writer.Clear();
@@ -286,6 +290,7 @@ TEST_F(WriterTest, TextAsText) {
 }
 
 TEST_F(WriterTest, LongTextArrivesInTheServersCharacterSet) {
+    server.unicodeFlag = false;
     Expect({{CChar("é"), SQL_LONGVARCHAR, String8("\xE9")}, {CBinary("é"), SQL_LONGVARCHAR, String8("é")}});
     server.codePageTable = kNoCodePage;
     Expect({{CChar("é"), SQL_LONGVARCHAR, String8("é")}});
@@ -294,6 +299,30 @@ TEST_F(WriterTest, LongTextArrivesInTheServersCharacterSet) {
         {CChar("€"), SQL_LONGVARCHAR, Unicode(u"€")},
         {CChar("a\xFF"), SQL_LONGVARCHAR, String8("a\xFF")},
     });
+}
+
+// An 8-bit server reads each byte as a character of its code page, and reads no UTF-16.
+TEST_F(WriterTest, TextForAnEightBitServerIsInItsCodePage) {
+    const std::string tsvet = "\xF6\xE2\xE5\xF2", lodz = "\xA3\xF3\x64\xBC";
+    server.unicodeFlag = false;
+    server.codePageTable = ServerDefTable(L"CP1251");
+    Expect({
+        {CChar("café"), SQL_VARCHAR, String8("caf?")},
+        {CWide(L"café"), SQL_VARCHAR, String8("caf?")},
+        {CChar("цвет"), SQL_CHAR, String8(tsvet)},
+        {CWide(L"цвет"), SQL_VARCHAR, String8(tsvet)},
+        {CWide(L"цвет"), SQL_LONGVARCHAR, String8(tsvet)},
+        {CWide(L"цвет"), SQL_INTEGER, kRefused},
+        {CTimestamp({2024, 1, 5, 12, 0, 1, 0}), SQL_WCHAR, String8("2024-01-05 12:00:01")},
+    });
+    server.codePageTable = ServerDefTable(L"LATIN2");
+    Expect({
+        {CChar("Łódź"), SQL_VARCHAR, String8(lodz)},
+        {CWide(L"Łódź"), SQL_VARCHAR, String8(lodz)},
+        {Terminated(CWide(L"Łódź")), SQL_LONGVARCHAR, String8(lodz)},
+    });
+    server.codePageTable = kNoCodePage;
+    Expect({{CChar("Łódź"), SQL_VARCHAR, String8("Łódź")}, {CWide(L"Łódź"), SQL_VARCHAR, String8("Łódź")}});
 }
 
 TEST_F(WriterTest, TheColumnDecidesAboutTextThatIsTooLong) {
