@@ -88,6 +88,13 @@ int GetDateFromString(std::string_view text) {
     return time && ValidateTime(*time) ? ZdateH(text) : kInvalidDay;
 }
 
+bool HasTimeOfDay(std::string_view text) {
+    const auto time = TextAfterDate(text);
+    TIMESTAMP_STRUCT timestamp{};
+    return time && ReadFixedTime(*time, timestamp) &&
+           SecondsOfDay(TimeOf(timestamp)) + timestamp.fraction != 0;
+}
+
 bool ValidateTime(std::string_view text) {
     TIMESTAMP_STRUCT unused{};
     return ReadFixedTime(text, unused);

@@ -19,6 +19,9 @@ int ZdateH(std::string_view text);
 // The same, but all that may follow the tenth character is a blank and a time that ValidateTime accepts.
 int GetDateFromString(std::string_view text);
 
+// Whether a text that GetDateFromString reads also holds a time other than midnight.
+bool HasTimeOfDay(std::string_view text);
+
 // Whether the text is empty, hh:mm, hh:mm:ss, or that with a point and any number of digits.
 bool ValidateTime(std::string_view text);
 

@@ -27,8 +27,9 @@ public:
     void SetEmpty() { Append(kEmptyItem); }
     void SetNull() { Append(kUndefinedItem); }
 
-    // Each appends one item and returns kOk, or appends nothing and returns why. With kValidationFailed,
-    // the server's lastValidationText names the field and the value.
+    // Each appends one item and returns kOk, or kTruncated for a value that lost a part on the way; or
+    // appends nothing and returns why. With kValidationFailed, the server's lastValidationText names the
+    // field and the value.
 
     // How the bound values of a parameter become items: read as its C type and converted for its SQL type.
     // It depends on nothing else, so it is chosen once for all the values of the parameter. `length` is
@@ -95,9 +96,11 @@ private:
     template <class CInteger>
     static Conversion IntegerConversion(short sqlType);
 
+    // A value that was cut has been written, and is no failure.
     static ErrorNumber Traced(ErrorNumber result, const Parameter& parameter, int paramSet,
                               int parameterNumber) {
-        return result == kOk ? kOk : TraceFailure(result, parameter, paramSet, parameterNumber);
+        if (result == kOk || result == kTruncated) return result;
+        return TraceFailure(result, parameter, paramSet, parameterNumber);
     }
     [[gnu::cold]] static ErrorNumber TraceFailure(ErrorNumber result, const Parameter& parameter,
                                                   int paramSet, int parameterNumber);
@@ -159,7 +162,7 @@ private:
     ErrorNumber SetSQL(const Parameter& parameter, const TIME_STRUCT& time);
     ErrorNumber SetPosixOrDay(const Parameter& parameter, long long value);
     ErrorNumber SetTimestampFromText(const Parameter& parameter, std::string_view text);
-    bool SetDayFromText(const Parameter& parameter, std::string_view text);
+    ErrorNumber SetDayFromText(const Parameter& parameter, std::string_view text);
     bool SetTimeFromText(const Parameter& parameter, std::string_view text);
     bool SetTimeOfDay(const Parameter& parameter, const TIMESTAMP_STRUCT& timestamp);
     bool SetTimestampText(const Parameter& parameter, const TIMESTAMP_STRUCT& value, bool utf16 = false);

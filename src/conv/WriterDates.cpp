@@ -136,9 +136,12 @@ ErrorNumber Writer::SetTimestampFromText(const Parameter& parameter, std::string
                         : SetTimestampText(parameter, *timestamp));
 }
 
-bool Writer::SetDayFromText(const Parameter& parameter, std::string_view text) {
+ErrorNumber Writer::SetDayFromText(const Parameter& parameter, std::string_view text) {
     const auto number = ExtractIntFromString(text, parameter.decimalDigits);
-    return SetDay(parameter, number ? *number : GetDateFromString(text));
+    if (!SetDay(parameter, number ? *number : GetDateFromString(text)))
+        return ValidationError(parameter, text);
+    // The column keeps the day alone, so a time of day in the text is cut off.
+    return !number && HasTimeOfDay(text) ? kTruncated : kOk;
 }
 
 bool Writer::SetTimeFromText(const Parameter& parameter, std::string_view text) {

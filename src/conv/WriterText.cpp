@@ -62,7 +62,7 @@ ErrorNumber Writer::SetFromText(const Parameter& parameter, std::string_view tex
         case SQL_BIT: return report(text.size() == 1 && SetBit(text.front() - '0'));
         case SQL_DATE:
         case SQL_TYPE_DATE:
-        case kSqlHorologDate: return report(SetDayFromText(parameter, text));
+        case kSqlHorologDate: return SetDayFromText(parameter, text);
         case SQL_TIME:
         case SQL_TYPE_TIME:
         case kSqlHorologTime: return report(SetTimeFromText(parameter, text));
@@ -80,10 +80,12 @@ ErrorNumber Writer::SetWideText(const Parameter& parameter, Bytes wide) {
     const auto text = server_.unicodeFlag ? encoder_.WideToUnicode(wide)
                                           : encoder_.WideToCodePage(wide, server_.codePageTable);
     if (!text) return kInvalidValue;
-    if (text->form != EncodedText::kUtf16 && sqlType != SQL_CHAR && sqlType != SQL_VARCHAR)
-        return SetSQL(parameter, *text);
-    Set(*text);
-    return kOk;
+    // UTF-16 for a column of another kind is left for the server to judge.
+    if (text->form == EncodedText::kUtf16 && !IsNarrowCharType(sqlType)) {
+        Set(*text);
+        return kOk;
+    }
+    return SetSQL(parameter, *text);
 }
 
 // A Unicode server takes Latin-1 and UTF-16, an 8-bit server its code page only.

@@ -274,6 +274,10 @@ ErrorNumber Statement::WriteFastInsertParameters(ClientMessage& request) {
         if (sent_.refused[row]) return kOk;
         const std::size_t start = buffer.size();
         const ErrorNumber failure = WriteFastRow(request, row, writer);
+        if (failure == kTruncated) {
+            sent_.valueCut = true;
+            return kOk;
+        }
         if (failure == kOk || rows == 1 || request.PartlySent()) return failure;
         buffer.Truncate(start);
         sent_.refused[row] = true;
@@ -304,21 +308,26 @@ ErrorNumber Statement::WriteFastInsertParameters(ClientMessage& request) {
                          static_cast<int>(row + 1), static_cast<int>(step.slot));
 }
 
-// The items go straight into the request, so a row that fails is taken back from there.
+// The items go straight into the request, so a row that fails is taken back from there. A row with a value
+// that was cut is written whole, and gives kTruncated.
 ErrorNumber Statement::WriteFastRow(ClientMessage& request, std::size_t row, Writer& writer) {
     using Step = RowTemplate::Step;
     std::size_t group = 0;
+    ErrorNumber outcome = kOk;
     for (const Step& step : fast_.rowTemplate.Steps()) {
         switch (step.kind) {
             case Step::Value:
-                if (const ErrorNumber failure = setOutputParam(step, row, writer)) return failure;
+                if (const ErrorNumber code = setOutputParam(step, row, writer)) {
+                    if (code != kTruncated) return code;
+                    outcome = kTruncated;
+                }
                 break;
             case Step::Defaults: writer.Append(AsBytes(step.items)); break;
             case Step::BeginGroup: group = request.BeginBytes(); break;
             case Step::EndGroup: request.EndBytes(group); break;
         }
     }
-    return kOk;
+    return outcome;
 }
 
 }  // namespace Vantorell

@@ -236,6 +236,9 @@ TEST_F(WriterTest, BlankTextIsNoNumberDateOrTime) {
 TEST_F(WriterTest, TextAsDatesAndTimes) {
     Expect({
         {CChar("2024-1-5"), SQL_TYPE_DATE, Integer(kJanuary5)},
+        {CChar("2024-01-05 00:00:00"), SQL_TYPE_DATE, Integer(kJanuary5)},
+        {CChar("2024-01-05 10:20:30"), SQL_TYPE_DATE, Cut(Integer(kJanuary5))},
+        {CWide(L"2024-01-05 00:00:00.5"), kDayColumn, Cut(Integer(kJanuary5))},
         {CChar("-5"), kDayColumn, Integer(-5)},
         {CChar("2024-13-01"), kDayColumn, kRefused},
         {CChar("2024-01-05 12:00:01.50"), kSecondsColumn, Decimal(4320150, -2)},
@@ -331,17 +334,28 @@ TEST_F(WriterTest, TheColumnDecidesAboutTextThatIsTooLong) {
         {CChar("éé"), SQL_VARCHAR, String8("\xE9\xE9")},
         {CChar("abc"), SQL_VARCHAR, kRefused},
         {CInt(100), SQL_VARCHAR, kRefused},
-        {CWide(L"abc"), SQL_VARCHAR, String8("abc")},
+        {CWide(L"abc"), SQL_VARCHAR, kRefused},
+        {CWide(L"a一b"), SQL_CHAR, kRefused},
+        {CWide(L"a一b"), SQL_LONGVARCHAR, kRefused},
     });
+    parameter.sqlTypes = {SQL_VARCHAR};
+    EXPECT_EQ(WriteLiteral(L"abc"), Outcome(kRefused));
     parameter.truncateFlag = 1;
     Expect({
         {CBinary("abc"), SQL_VARBINARY, String8("ab")},
         {CChar("a😀"), SQL_VARCHAR, Unicode(u"a")},
+        {CWide(L"a😀"), SQL_VARCHAR, Unicode(u"a")},
+        {CWide(L"aéb"), SQL_VARCHAR, String8("a\xE9")},
         {CChar("aéb"), SQL_LONGVARCHAR, String8("a\xE9")},
     });
+    // Text cut to nothing is still the empty text, not a NULL.
+    parameter.describedSize = 1;
+    Expect({{CWide(L"😀"), SQL_VARCHAR, Exactly("03 01 00")}, {CChar("😀"), SQL_VARCHAR, Exactly("03 01 00")}});
+    parameter.describedSize = 2;
     parameter.truncateFlag = 2;
     Expect({
         {CChar("abc"), SQL_VARCHAR, String8("abc")},
+        {CWide(L"abc"), SQL_VARCHAR, String8("abc")},
         {CDate({2024, 1, 5}), SQL_VARCHAR, String8("20")},
     });
 }

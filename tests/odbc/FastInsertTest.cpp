@@ -154,6 +154,33 @@ TEST_F(FastInsert, ADefaultValueIsRefusedBeforeAnythingIsSent) {
     EXPECT_EQ(peer.Codes(), "HS CN PP");
 }
 
+// A text is measured against its column whatever its width, and what the column cannot keep of it is told.
+TEST_F(FastInsert, TextIsMeasuredAndCutAsOnTheWayOfOtherInserts) {
+    constexpr int kJanuary5 = 66844;  // of 2024, as a day number
+    peer.Expect("PP").Reply(kOk,
+                            List(kFastInsert, 0, 2) +
+                                ParameterBlock({{SQL_TYPE_DATE, 10, 0, 1, List(1, 0, Null, Null, "t", "d")},
+                                                {SQL_VARCHAR, 5, 0, 1, List(2, 0, Null, Null, "name")}}) +
+                                List(Item(ItemType::String8, List(Undefined, Undefined))));
+    Statement statement(connection);
+    statement.Must(statement.Prepare("INSERT INTO t VALUES (?, ?)"));
+    SQLWCHAR day[] = L"2024-01-05 10:20:30";
+    SQLWCHAR name[] = L"abcdefgh";
+    SQLLEN nameLength = SQL_NTS;
+    statement.Must(SQLBindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_TYPE_DATE, 10, 0, day,
+                                    sizeof day, nullptr));
+    statement.Must(SQLBindParameter(statement, 2, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_VARCHAR, 5, 0, name,
+                                    sizeof name, &nameLength));
+    EXPECT_EQ(statement.Execute(), SQL_ERROR);
+    EXPECT_NE(statement.Message().find("t.name"), std::string::npos) << statement.Error();
+
+    nameLength = 5 * sizeof(SQLWCHAR);
+    peer.Expect("PU").Body(Head(1, 1) + List(Group(kJanuary5, "abcde"))).Reply(kOk, List(1));
+    EXPECT_EQ(statement.Execute(), SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(statement.State(), "01004");
+    EXPECT_EQ(statement.RowCount(), 1);
+}
+
 TEST_F(FastInsert, TheServersRowNumbersAreMappedBackToTheApplicationsRows) {
     constexpr int kDuplicateKey = 119;
     const struct {
