@@ -285,7 +285,8 @@ ErrorNumber Statement::WriteFastInsertParameters(ClientMessage& request) {
         return kOk;
     };
     return WriteSets(request, rows, writeRow, [&] {
-        CountSets(std::count(sent_.refused.begin(), sent_.refused.end(), false));
+        CountSets(rows);  // a refused set is a processed one, as in ODBC
+        sent_.fastInsertRows = std::count(sent_.refused.begin(), sent_.refused.end(), false);
         Store(buffer.data() + rowCountAt, static_cast<std::uint32_t>(sent_.fastInsertRows));
     });
 }

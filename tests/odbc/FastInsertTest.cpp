@@ -206,7 +206,7 @@ TEST_F(FastInsert, TheServersRowNumbersAreMappedBackToTheApplicationsRows) {
         EXPECT_EQ(statement.Execute(), SQL_SUCCESS_WITH_INFO);
         EXPECT_EQ(statement.Native(), reply == List(0) ? 104 : kDuplicateKey);
         EXPECT_EQ(statuses, expected);
-        EXPECT_EQ(processed, 3U);
+        EXPECT_EQ(processed, statuses.size()) << "the refused sets were processed too";
         EXPECT_EQ(statement.RowCount(), inserted);
     }
 }
@@ -239,6 +239,7 @@ TEST_F(FastInsert, AnArrayOfMegabytesHoldsExactlyTheAcceptedRows) {
 
     EXPECT_EQ(statement.Execute(), SQL_SUCCESS_WITH_INFO);
     EXPECT_TRUE(statuses == expected);
+    EXPECT_EQ(processed, static_cast<SQLULEN>(kRows));
     EXPECT_EQ(statement.RowCount(), accepted - 1);
 }
 
