@@ -21,7 +21,7 @@ constexpr std::string_view StripTrailingSpaces(std::string_view text) {
 // Keeps 19 significant digits at most, and drops those beyond only where they are zeros or lie in the
 // fraction. Nothing for a number that no decimal item holds.
 std::optional<VNT_NUM_STRUCT> ExtractDecimalFromString(std::string_view text, int scale);
-// Whether that is a number whose whole digits are more than a decimal item carries.
+// Whether the text is a number whose whole digits a decimal item cannot carry.
 bool HasTooManyDigits(std::string_view text);
 // Drops the fraction. Nothing for a number beyond 64 bits.
 std::optional<long long> ExtractIntFromString(std::string_view text, int scale);

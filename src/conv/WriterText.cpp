@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::size_t kGuidTextLength = 36;
 
-// The columns whose values an application may give as text to be read.
+// The columns for which a text is read as a number, a date or a time.
 constexpr bool IsNumberOrTemporal(short sqlType) {
     switch (sqlType) {
         case SQL_BIT:
