@@ -48,7 +48,14 @@ constexpr Keyed<Getter> kOptions[] = {
     {SQL_ROW_NUMBER, Always<0>},
 };
 
-// The answer is 32 bits wide when asked for as an option and 64 as an attribute.
+// On 64-bit platforms ODBC gives the options that count rows or bytes the width of a length.
+bool IsLengthOption(SQLUSMALLINT option) {
+    return option == SQL_MAX_ROWS || option == SQL_MAX_LENGTH || option == SQL_KEYSET_SIZE ||
+           option == SQL_ROWSET_SIZE;
+}
+
+// Every answer is an SQLULEN when asked for as an attribute. As an option, it is 32 bits unless it is a
+// length.
 template <class Number>
 SQLRETURN GetStmtOption(SQLHSTMT handle, SQLUSMALLINT option, SQLPOINTER value) {
     Number answer = 0;
@@ -219,6 +226,7 @@ using namespace Vantorell;
 extern "C" {
 
 SQLRETURN SQLGetStmtOption(SQLHSTMT handle, SQLUSMALLINT option, SQLPOINTER value) {
+    if (IsLengthOption(option)) return GetStmtOption<SQLULEN>(handle, option, value);
     return GetStmtOption<SQLUINTEGER>(handle, option, value);
 }
 

@@ -194,10 +194,24 @@ TEST_F(Attributes, OfAStatement) {
             {SQL_ATTR_ROW_OPERATION_PTR, 0, SQL_ERROR, "HYC00", refused},
         });
     EXPECT_NE(Of(statement, SQL_ATTR_APP_ROW_DESC), Of(statement, SQL_ATTR_IMP_ROW_DESC));
+}
 
-    SQLUINTEGER words[] = {7, 7};
-    statement.Must(SQLGetStmtOption(statement, SQL_ROWSET_SIZE, words));
-    EXPECT_THAT(words, testing::ElementsAre(9, 7));
+// An option that counts rows is as wide as a length; the others are 32 bits and leave the upper half alone.
+TEST_F(Attributes, AnOdbc2OptionHasTheWidthOfWhatItCounts) {
+    const Statement statement(connection);
+    constexpr SQLULEN kUpperHalf = 0xFFFFFFFF'00000000;
+    const std::tuple<SQLUSMALLINT, SQLULEN, SQLULEN> cases[] = {
+        {SQL_MAX_ROWS, 5, 5},
+        {SQL_ROWSET_SIZE, 3, 3},
+        {SQL_QUERY_TIMEOUT, 30, kUpperHalf | 30},
+        {SQL_CURSOR_TYPE, SQL_CURSOR_FORWARD_ONLY, kUpperHalf},
+    };
+    for (const auto& [option, value, read] : cases) {
+        statement.Must(SQLSetStmtOption(statement, option, value));
+        const auto answer = std::make_unique<SQLULEN>(~SQLULEN{0});
+        statement.Must(SQLGetStmtOption(statement, option, answer.get()));
+        EXPECT_EQ(*answer, read) << option;
+    }
 }
 
 TEST_F(Attributes, TheScrollOptionsOfOdbc2) {
