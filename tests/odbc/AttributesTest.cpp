@@ -246,20 +246,19 @@ TEST_F(Attributes, CursorNamesAreMadeUpCutAndKeptApart) {
     EXPECT_EQ(name(first, 51), std::tuple(SQL_SUCCESS, std::string(50, 'n') + "~#", 50));
 }
 
-TEST_F(Attributes, NativeSqlStaysWithinABufferOfBytes) {
+TEST_F(Attributes, NativeSqlCountsCharacters) {
     const std::tuple<SQLINTEGER, SQLRETURN, std::string> cases[] = {
         {0, SQL_SUCCESS, "######"},
-        {3, SQL_SUCCESS_WITH_INFO, "######"},
-        {16, SQL_SUCCESS_WITH_INFO, "SEL~##"},
-        {17, SQL_SUCCESS_WITH_INFO, "SEL~##"},
-        {20, SQL_SUCCESS, "SELÉ~#"},
+        {1, SQL_SUCCESS_WITH_INFO, "~#####"},
+        {4, SQL_SUCCESS_WITH_INFO, "SEL~##"},
+        {5, SQL_SUCCESS, "SELÉ~#"},
     };
     for (const auto& [size, code, shown] : cases) {
         Canvas<wchar_t> out(6);
         SQLINTEGER length = 0;
         EXPECT_EQ(SQLNativeSqlW(connection, Wide("SELÉ"), SQL_NTS, out.Data(), size, &length), code) << size;
         EXPECT_EQ(out.Shown(), shown);
-        EXPECT_EQ(length, 16);
+        EXPECT_EQ(length, 4);
     }
 }
 
