@@ -18,6 +18,8 @@ constexpr const char* kSetAttributeTag = "SQLSetConnectAttr";
 
 constexpr SQLUSMALLINT kLastStatementOption = SQL_ATTR_ROW_ARRAY_SIZE;
 constexpr SQLUINTEGER kTxnVersioning = 16;  // of ODBC 2; no longer in the headers
+// The driver has its own cursors, whatever the application asks of a driver manager's cursor library.
+constexpr SQLUINTEGER kCursorLibraryUse = SQL_CUR_USE_ODBC;
 
 // ---- Options.
 
@@ -122,7 +124,7 @@ constexpr Option kOptions[] = {
      SetLoginTimeout},
     {SQL_TXN_ISOLATION, GetIsolation, SetIsolation},
     {SQL_CURRENT_QUALIFIER, nullptr, SetQualifier},
-    {SQL_ODBC_CURSORS, [](Connection&) -> Answer { return SQL_CUR_USE_ODBC; }, Ignore},
+    {SQL_ODBC_CURSORS, [](Connection&) -> Answer { return kCursorLibraryUse; }, Ignore},
     // A refusal tells the driver manager that wide and narrow applications may share pooled connections.
     {SQL_ATTR_ANSI_APP, nullptr, [](Connection&, SQLUINTEGER) -> SQLRETURN { return SQL_ERROR; }},
     {SQL_ATTR_CONNECTION_DEAD, [](Connection& c) -> Answer { return !c.Is(kConnected); }, nullptr},
@@ -230,6 +232,8 @@ SQLRETURN GetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOINTER value,
             case SQL_ATTR_TWO_FACTOR:
                 return AnswerNumber<SQLUINTEGER>(connection.IsTwoFactorEnabled(), value, length);
             case SQL_ATTR_SQL_DIALECT: return AnswerNumber<SQLULEN>(connection.sqlDialect, value, length);
+            // ODBC 3 made this one a length; as an option of ODBC 2 it stays 32 bits.
+            case SQL_ATTR_ODBC_CURSORS: return AnswerNumber<SQLULEN>(kCursorLibraryUse, value, length);
             default:
                 const SQLRETURN code = GetConnectOption(handle, static_cast<SQLUSMALLINT>(attribute), value);
                 if (code == SQL_SUCCESS) Output(length, sizeof(SQLUINTEGER));

@@ -79,7 +79,6 @@ TEST_F(Attributes, OfAConnectionBeforeConnecting) {
                            {SQL_ATTR_TXN_ISOLATION, SQL_TXN_SERIALIZABLE, SQL_SUCCESS_WITH_INFO, "01S02", 2},
                            {SQL_ATTR_TXN_ISOLATION, SQL_TXN_REPEATABLE_READ, SQL_ERROR, "HY000", 2},
                            {SQL_ATTR_DRIVER_TXN_ISOLATION, SQL_TXN_READ_VERIFIED, SQL_SUCCESS, "", 32},
-                           {SQL_ATTR_ODBC_CURSORS, 2, SQL_SUCCESS, "", 1},
                            {SQL_ATTR_CONNECTION_TIMEOUT, 9, SQL_SUCCESS, "", 0},
                            {SQL_ATTR_CONNECTION_DEAD, 0, SQL_ERROR, "HYC00", 1},
                            {SQL_ATTR_ANSI_APP, 1, SQL_ERROR, "", refused},
@@ -89,6 +88,9 @@ TEST_F(Attributes, OfAConnectionBeforeConnecting) {
                            {0x10000 + SQL_ATTR_AUTOCOMMIT, 1, SQL_SUCCESS, "", 1},
                        });
     EXPECT_EQ(Of(Statement(connection), SQL_ATTR_MAX_ROWS), 5u);
+    connection.Must(connection.Set(SQL_ATTR_ODBC_CURSORS, SQL_CUR_USE_DRIVER));
+    EXPECT_EQ(Read<SQLULEN>(connection, SQLGetConnectAttrW, SQL_ATTR_ODBC_CURSORS),
+              SQLULEN{SQL_CUR_USE_ODBC});
     EXPECT_EQ(SQLSetConnectOptionW(connection, SQL_CURRENT_QUALIFIER, 0), SQL_SUCCESS_WITH_INFO);
 }
 
