@@ -57,8 +57,15 @@ SQLRETURN SetAutocommit(Connection& connection, SQLUINTEGER value) {
     return SQL_ERROR;
 }
 
+// The wait that stands for no limit. It reads back as 0, ODBC's name for it.
+constexpr SQLUINTEGER kNoLimit = std::numeric_limits<SQLINTEGER>::max();
+
+Answer GetLoginTimeout(Connection& connection) {
+    const SQLUINTEGER seconds = connection.settings.loginTimeout.tv_sec;
+    return seconds == kNoLimit ? 0 : seconds;
+}
+
 SQLRETURN SetLoginTimeout(Connection& connection, SQLUINTEGER seconds) {
-    constexpr SQLUINTEGER kNoLimit = std::numeric_limits<SQLINTEGER>::max();
     connection.settings.loginTimeout = {seconds == 0 ? kNoLimit : seconds, 0};
     return SQL_SUCCESS;
 }
@@ -101,6 +108,10 @@ SQLRETURN SwitchTraceLog(Connection&, SQLUINTEGER on) {
     return SQL_SUCCESS;
 }
 
+SQLRETURN SetMetadataId(Connection& connection, SQLUINTEGER value) {
+    return value == SQL_FALSE ? SQL_SUCCESS : RefuseOption(connection, kSetOptionTag);
+}
+
 SQLRETURN SetFeatures(Connection& connection, SQLUINTEGER features) {
     if (connection.Is(kConnected))
         return Refuse(SQL_ERROR, kSetAttributeTag, "Feature option can only be changed before connecting");
@@ -120,8 +131,7 @@ struct Option {
 constexpr Option kOptions[] = {
     {SQL_ACCESS_MODE, [](Connection& c) -> Answer { return c.Is(kReadOnly); }, SetAccessMode},
     {SQL_AUTOCOMMIT, [](Connection& c) -> Answer { return c.Is(kAutocommit); }, SetAutocommit},
-    {SQL_LOGIN_TIMEOUT, [](Connection& c) -> Answer { return c.settings.loginTimeout.tv_sec; },
-     SetLoginTimeout},
+    {SQL_LOGIN_TIMEOUT, GetLoginTimeout, SetLoginTimeout},
     {SQL_TXN_ISOLATION, GetIsolation, SetIsolation},
     {SQL_CURRENT_QUALIFIER, nullptr, SetQualifier},
     {SQL_ODBC_CURSORS, [](Connection&) -> Answer { return kCursorLibraryUse; }, Ignore},
@@ -131,6 +141,8 @@ constexpr Option kOptions[] = {
     {SQL_ATTR_DRIVER_LOG, nullptr, SwitchTraceLog},
     {SQL_ATTR_DRIVER_TXN_ISOLATION, GetIsolation, SetIsolation},
     {SQL_ATTR_FEATURE_OPTION, [](Connection& c) -> Answer { return c.featureOptions; }, SetFeatures},
+    // Catalog arguments are read as patterns and plain values; reading them as identifiers is not offered.
+    {SQL_ATTR_METADATA_ID, [](Connection&) -> Answer { return SQL_FALSE; }, SetMetadataId},
 };
 
 // These are the driver manager's business: they succeed and do nothing.
@@ -166,6 +178,11 @@ SQLRETURN SetNamespace(Connection& connection, TextIn name) {
     current = name.Wide();
     connection.settings.namespaceFromAttribute = true;
     return SQL_SUCCESS;
+}
+
+SQLRETURN AnswerNamespace(Connection& connection, TextOut out, SQLINTEGER* length) {
+    if (!out.IsValid()) return connection.Fail(kInvalidLength);
+    return AnswerText(connection, connection.settings.namespaceName, out, length);
 }
 
 SQLRETURN SendToken(Connection& connection, TextIn token) {
@@ -234,6 +251,8 @@ SQLRETURN GetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOINTER value,
             case SQL_ATTR_SQL_DIALECT: return AnswerNumber<SQLULEN>(connection.sqlDialect, value, length);
             // ODBC 3 made this one a length; as an option of ODBC 2 it stays 32 bits.
             case SQL_ATTR_ODBC_CURSORS: return AnswerNumber<SQLULEN>(kCursorLibraryUse, value, length);
+            case SQL_ATTR_CURRENT_CATALOG:
+                return AnswerNamespace(connection, {value, size, kInBytes}, length);
             default:
                 const SQLRETURN code = GetConnectOption(handle, static_cast<SQLUSMALLINT>(attribute), value);
                 if (code == SQL_SUCCESS) Output(length, sizeof(SQLUINTEGER));

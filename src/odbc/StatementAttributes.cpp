@@ -30,12 +30,19 @@ SQLULEN GetOption(const Statement& statement) {
     return statement.options.*option;
 }
 
+// The engine keeps no limit as the longest time that a request can carry. ODBC's name for it is 0.
+SQLULEN GetQueryTimeout(const Statement& statement) {
+    constexpr SQLULEN kNoLimit = std::numeric_limits<int>::max();
+    const SQLULEN seconds = statement.options.queryTimeout;
+    return seconds == kNoLimit ? 0 : seconds;
+}
+
 SQLULEN GetConcurrency(const Statement& statement) {
     return statement.options.readOnly ? SQL_CONCUR_READ_ONLY : SQL_CONCUR_LOCK;
 }
 
 constexpr Keyed<Getter> kOptions[] = {
-    {SQL_QUERY_TIMEOUT, GetOption<&StatementOptions::queryTimeout>},
+    {SQL_QUERY_TIMEOUT, GetQueryTimeout},
     {SQL_MAX_ROWS, GetOption<&StatementOptions::maxRows>},
     {SQL_NOSCAN, Always<SQL_NOSCAN_ON>},
     {SQL_ASYNC_ENABLE, Always<SQL_ASYNC_ENABLE_OFF>},
@@ -131,6 +138,11 @@ SQLRETURN SetAutomaticDescription(Statement&, SQLULEN value) {
     return value == SQL_FALSE ? SQL_SUCCESS : SQL_ERROR;
 }
 
+// As for the connection, catalog arguments are never read as identifiers.
+SQLRETURN SetMetadataId(Statement& statement, SQLULEN value) {
+    return value == SQL_FALSE ? SQL_SUCCESS : RefuseOption(statement, kGetAttribute.tag);
+}
+
 SQLULEN GetParamsetSize(const Statement& statement) {
     return statement.paramBinding.paramsetSize;
 }
@@ -175,10 +187,11 @@ constexpr Attribute kAttributes[] = {
     ParameterField<&ParameterBinding::paramStatusPtr>(SQL_ATTR_PARAM_STATUS_PTR),
     ParameterField<&ParameterBinding::paramsProcessedPtr>(SQL_ATTR_PARAMS_PROCESSED_PTR),
     {SQL_ATTR_PARAMSET_SIZE, GetParamsetSize, SetParamsetSize},
-    {SQL_ATTR_ROW_BIND_OFFSET_PTR, nullptr, SetField<&Statement::rowBinding, &RowBinding::rowBindOffsetPtr>},
+    RowField<&RowBinding::rowBindOffsetPtr>(SQL_ATTR_ROW_BIND_OFFSET_PTR),
     RowField<&RowBinding::rowStatusPtr>(SQL_ATTR_ROW_STATUS_PTR),
     RowField<&RowBinding::rowsFetchedPtr>(SQL_ATTR_ROWS_FETCHED_PTR),
     {SQL_ATTR_ROW_ARRAY_SIZE, GetOption<&StatementOptions::rowsetSize>, SetRowArraySize},
+    {SQL_ATTR_METADATA_ID, Always<SQL_FALSE>, SetMetadataId},
     {SQL_ATTR_APP_ROW_DESC, GetDescriptor<0>, nullptr},
     {SQL_ATTR_APP_PARAM_DESC, GetDescriptor<1>, nullptr},
     {SQL_ATTR_IMP_ROW_DESC, GetDescriptor<2>, nullptr},

@@ -53,6 +53,15 @@ protected:
     static std::optional<SQLULEN> Of(const Statement& statement, SQLINTEGER attribute) {
         return Read<SQLULEN>(statement, SQLGetStmtAttrW, attribute);
     }
+
+    // The code, a buffer of six characters as the text was written into it, and the length.
+    template <class Write>
+    static std::tuple<SQLRETURN, std::string, SQLINTEGER> Written(Write write, SQLINTEGER size) {
+        Canvas<wchar_t> out(6);
+        SQLINTEGER length = 0;
+        const SQLRETURN code = write(out.Data(), size, &length);
+        return {code, out.Shown(), length};
+    }
 };
 
 TEST_F(Attributes, OfAnEnvironment) {
@@ -75,7 +84,7 @@ TEST_F(Attributes, OfAConnectionBeforeConnecting) {
                            {SQL_ATTR_ACCESS_MODE, 2, SQL_SUCCESS, "", 0},
                            {SQL_ATTR_AUTOCOMMIT, 0, SQL_SUCCESS, "", 0},
                            {SQL_ATTR_LOGIN_TIMEOUT, 7, SQL_SUCCESS, "", 7},
-                           {SQL_ATTR_LOGIN_TIMEOUT, 0, SQL_SUCCESS, "", 2147483647},
+                           {SQL_ATTR_LOGIN_TIMEOUT, 0, SQL_SUCCESS, "", 0},
                            {SQL_ATTR_TXN_ISOLATION, SQL_TXN_SERIALIZABLE, SQL_SUCCESS_WITH_INFO, "01S02", 2},
                            {SQL_ATTR_TXN_ISOLATION, SQL_TXN_REPEATABLE_READ, SQL_ERROR, "HY000", 2},
                            {SQL_ATTR_DRIVER_TXN_ISOLATION, SQL_TXN_READ_VERIFIED, SQL_SUCCESS, "", 32},
@@ -84,7 +93,8 @@ TEST_F(Attributes, OfAConnectionBeforeConnecting) {
                            {SQL_ATTR_ANSI_APP, 1, SQL_ERROR, "", refused},
                            {SQL_ATTR_FEATURE_OPTION, 6, SQL_SUCCESS, "", 2},
                            {SQL_ATTR_MAX_ROWS, 5, SQL_SUCCESS, "", refused},
-                           {SQL_ATTR_METADATA_ID, 0, SQL_ERROR, "HYC00", refused},
+                           {SQL_ATTR_METADATA_ID, SQL_FALSE, SQL_SUCCESS, "", SQL_FALSE},
+                           {SQL_ATTR_METADATA_ID, SQL_TRUE, SQL_ERROR, "HYC00", SQL_FALSE},
                            {0x10000 + SQL_ATTR_AUTOCOMMIT, 1, SQL_SUCCESS, "", 1},
                        });
     EXPECT_EQ(Of(Statement(connection), SQL_ATTR_MAX_ROWS), 5u);
@@ -148,6 +158,16 @@ TEST_F(Attributes, ALiveConnectionKeepsItsNamespaceAndFeatures) {
     EXPECT_THAT(peer.Last("CN").body, testing::StartsWith(List("OTHER")));
 }
 
+TEST_F(Attributes, TheCurrentCatalogIsTheNamespace) {
+    connection.Must(SQLSetConnectAttrW(connection, SQL_ATTR_CURRENT_CATALOG, Wide("SHOP"), SQL_NTS));
+    const auto get = [&](SQLWCHAR* out, SQLINTEGER size, SQLINTEGER* length) {
+        return SQLGetConnectAttrW(connection, SQL_ATTR_CURRENT_CATALOG, out, size, length);
+    };
+    EXPECT_EQ(Written(get, 20), std::tuple(SQL_SUCCESS, "SHOP~#", 16));
+    EXPECT_EQ(Written(get, 19), std::tuple(SQL_SUCCESS_WITH_INFO, "SHO~##", 16));
+    EXPECT_EQ(Written(get, 0), std::tuple(SQL_SUCCESS, "######", 16));
+}
+
 TEST_F(Attributes, TheSecondFactorGoesToTheServerAndNotIntoTheTrace) {
     Connect();
     const ScopedTrace trace;
@@ -177,6 +197,7 @@ TEST_F(Attributes, OfAStatement) {
         statement, SQLSetStmtAttrW, SQLGetStmtAttrW,
         {
             {SQL_ATTR_QUERY_TIMEOUT, 30, SQL_SUCCESS, "", 30},
+            {SQL_ATTR_QUERY_TIMEOUT, 0, SQL_SUCCESS, "", 0},
             {SQL_ATTR_MAX_ROWS, kWide, SQL_SUCCESS, "", kWide},
             {SQL_ATTR_NOSCAN, 0, SQL_SUCCESS, "", 1},
             {SQL_ATTR_MAX_LENGTH, 1, SQL_ERROR, "HYC00", refused},
@@ -191,9 +212,11 @@ TEST_F(Attributes, OfAStatement) {
             {SQL_ATTR_PARAMSET_SIZE, 65536, SQL_ERROR, "HY000", 65535},
             {SQL_ATTR_PARAM_STATUS_PTR, kWide, SQL_SUCCESS, "", kWide},
             {SQL_ATTR_ROWS_FETCHED_PTR, kWide, SQL_SUCCESS, "", kWide},
-            {SQL_ATTR_ROW_BIND_OFFSET_PTR, kWide, SQL_SUCCESS, "", refused},
+            {SQL_ATTR_ROW_BIND_OFFSET_PTR, kWide, SQL_SUCCESS, "", kWide},
             {SQL_ATTR_ROW_ARRAY_SIZE, 9, SQL_SUCCESS, "", 9},
             {SQL_ATTR_ROW_OPERATION_PTR, 0, SQL_ERROR, "HYC00", refused},
+            {SQL_ATTR_METADATA_ID, SQL_FALSE, SQL_SUCCESS, "", SQL_FALSE},
+            {SQL_ATTR_METADATA_ID, SQL_TRUE, SQL_ERROR, "HYC00", SQL_FALSE},
         });
     EXPECT_NE(Of(statement, SQL_ATTR_APP_ROW_DESC), Of(statement, SQL_ATTR_IMP_ROW_DESC));
 }
@@ -249,19 +272,13 @@ TEST_F(Attributes, CursorNamesAreMadeUpCutAndKeptApart) {
 }
 
 TEST_F(Attributes, NativeSqlCountsCharacters) {
-    const std::tuple<SQLINTEGER, SQLRETURN, std::string> cases[] = {
-        {0, SQL_SUCCESS, "######"},
-        {1, SQL_SUCCESS_WITH_INFO, "~#####"},
-        {4, SQL_SUCCESS_WITH_INFO, "SEL~##"},
-        {5, SQL_SUCCESS, "SELÉ~#"},
+    const auto native = [&](SQLWCHAR* out, SQLINTEGER size, SQLINTEGER* length) {
+        return SQLNativeSqlW(connection, Wide("SELÉ"), SQL_NTS, out, size, length);
     };
-    for (const auto& [size, code, shown] : cases) {
-        Canvas<wchar_t> out(6);
-        SQLINTEGER length = 0;
-        EXPECT_EQ(SQLNativeSqlW(connection, Wide("SELÉ"), SQL_NTS, out.Data(), size, &length), code) << size;
-        EXPECT_EQ(out.Shown(), shown);
-        EXPECT_EQ(length, 4);
-    }
+    EXPECT_EQ(Written(native, 0), std::tuple(SQL_SUCCESS, "######", 4));
+    EXPECT_EQ(Written(native, 1), std::tuple(SQL_SUCCESS_WITH_INFO, "~#####", 4));
+    EXPECT_EQ(Written(native, 4), std::tuple(SQL_SUCCESS_WITH_INFO, "SEL~##", 4));
+    EXPECT_EQ(Written(native, 5), std::tuple(SQL_SUCCESS, "SELÉ~#", 4));
 }
 
 }  // namespace

@@ -202,6 +202,12 @@ TEST_F(NarrowText, AttributeTextsEndAtTheirLength) {
     connection.Must(SQLSetConnectAttr(connection, SQL_ATTR_CURRENT_CATALOG, Narrow("éa!"), 3));
     connection.Must(SQLGetInfo(connection, SQL_DATABASE_NAME, name.Data(), 5, nullptr));
     EXPECT_EQ(name.Shown(), "éa~~#");
+
+    Canvas<char> catalog(4);
+    SQLINTEGER length = 0;
+    EXPECT_EQ(SQLGetConnectAttr(connection, SQL_ATTR_CURRENT_CATALOG, catalog.Data(), 3, &length),
+              SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(std::tuple(catalog.Shown(), length), std::tuple("é~#", 3));
 }
 
 }  // namespace
