@@ -1,10 +1,19 @@
 // A statement's life cycle, its options, and its side of every exchange with the server.
 #include "engine/Statement.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <exception>
+#include <limits>
 
 namespace Vantorell {
+namespace {
+
+// A rowset's number of rows and a row's size in bytes are kept in 32 bits.
+constexpr SQLULEN kLargestRowsetOrRowSize = std::numeric_limits<std::uint32_t>::max();
+
+}  // namespace
 
 Statement::Statement(Connection* connection) : ownerConnection(connection) {
     const auto lock = LockConnection("Statement");
@@ -184,7 +193,11 @@ ErrorNumber Statement::ApplyOption(SQLUSMALLINT option, SQLULEN value) {
             return kOk;
         case SQL_MAX_ROWS: options.maxRows = value; return kOk;
         case SQL_NOSCAN: return kOk;
-        case SQL_BIND_TYPE: options.rowBindSize = static_cast<std::uint32_t>(value); return kOk;
+        case SQL_BIND_TYPE:
+            // Another size would lay the rows out where the application's buffers are not.
+            if (value > kLargestRowsetOrRowSize) return kInvalidAttributeValue;
+            options.rowBindSize = value;
+            return kOk;
         case SQL_CURSOR_TYPE: {
             const bool offered = settings.staticCursors.value_or(true);
             const bool scrollable = value != SQL_CURSOR_FORWARD_ONLY && value <= SQL_CURSOR_STATIC;
@@ -197,8 +210,8 @@ ErrorNumber Statement::ApplyOption(SQLUSMALLINT option, SQLULEN value) {
             return value == SQL_CONCUR_READ_ONLY || value == SQL_CONCUR_LOCK ? kOk : kOptionValueChanged;
         case SQL_ROWSET_SIZE:
             options.rowsetSizeGiven = true;
-            options.rowsetSize = static_cast<std::uint32_t>(value);
-            return kOk;
+            options.rowsetSize = std::min(value, kLargestRowsetOrRowSize);
+            return value > kLargestRowsetOrRowSize ? kOptionValueChanged : kOk;
         default: VEXA_TRACE(kTraceError, "SetStmtOption", "Option not supported"); return kNotCapable;
     }
 }
