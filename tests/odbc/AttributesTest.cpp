@@ -272,7 +272,9 @@ TEST_F(Attributes, CursorNamesAreMadeUpCutAndKeptApart) {
     for (const char* accepted : {"c1", "c", "C2", "c22"})
         EXPECT_EQ(SQLSetCursorNameW(first, Wide(accepted), SQL_NTS), SQL_SUCCESS) << accepted;
 
-    first.Must(SQLSetCursorNameW(first, Wide(std::string(60, 'n')), 60));
+    first.Must(SQLSetCursorNameW(first, Wide(std::string(50, 'm')), SQL_NTS));
+    EXPECT_EQ(SQLSetCursorNameW(first, Wide(std::string(60, 'n')), 60), SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(first.State(), "01004");
     EXPECT_EQ(name(first, 51), std::tuple(SQL_SUCCESS, std::string(50, 'n') + "~#", 50));
 }
 

@@ -97,7 +97,7 @@ TEST_F(NarrowText, NativeSqlAndCursorNamesAreMereBytes) {
                                                              4));
 
     SQLSMALLINT length = 0;
-    statement.Must(SQLSetCursorName(statement, Narrow("\xFF" + std::string(59, 'n')), 60));
+    EXPECT_EQ(SQLSetCursorName(statement, Narrow("\xFF" + std::string(59, 'n')), 60), SQL_SUCCESS_WITH_INFO);
     EXPECT_EQ(SQLGetCursorName(statement, name.Data(), 4, &length), SQL_SUCCESS_WITH_INFO);
     EXPECT_EQ(std::tuple(name.Shown(), length), std::tuple("\xFFnn~#", 50));
 }
