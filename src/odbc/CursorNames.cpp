@@ -28,7 +28,7 @@ SQLRETURN SetCursorName(SQLHSTMT handle, TextIn name) {
         OdbcText text = name.Raw();
         text.resize(std::min(text.size(), text.find(OdbcChar{})));
         const bool cut = text.size() > kMaxCursorName;
-        if (cut) text.resize(kMaxCursorName);
+        if (cut) text.resize(WholeCharacters(OdbcTextView(text).substr(0, kMaxCursorName)));
 
         const critical_section lock(statement.ownerConnection->connMutex, kName.lockName);
         if (IsTakenByAnother(statement, text))

@@ -102,6 +102,17 @@ TEST_F(NarrowText, NativeSqlAndCursorNamesAreMereBytes) {
     EXPECT_EQ(std::tuple(name.Shown(), length), std::tuple("\xFFnn~#", 50));
 }
 
+TEST_F(NarrowText, ALongCursorNameIsCutBetweenCharacters) {
+    const std::string name = std::string(49, 'a') + "é";
+    EXPECT_EQ(SQLSetCursorName(statement, Narrow(name), SQL_NTS), SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(statement.State(), "01004");
+
+    Canvas<char> kept(52);
+    SQLSMALLINT length = 0;
+    statement.Must(SQLGetCursorName(statement, kept.Data(), 52, &length));
+    EXPECT_EQ(std::tuple(kept.Shown(), length), std::tuple(std::string(49, 'a') + "~##", 49));
+}
+
 TEST_F(NarrowText, AMessageIsMeasuredInBytesAndCutBetweenCharacters) {
     Connect();
     peer.Always("OE").Reply(status::kOk, List(u"ΩΩ"));
