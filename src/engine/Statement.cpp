@@ -12,6 +12,14 @@ namespace {
 
 // A rowset's number of rows and a row's size in bytes are kept in 32 bits.
 constexpr SQLULEN kLargestRowsetOrRowSize = std::numeric_limits<std::uint32_t>::max();
+// A request carries a time-out and a row limit as a signed 32-bit number.
+constexpr SQLULEN kLargestLimit = INT_MAX;
+
+// Keeps at most `largest`. A larger value is replaced by it, as ODBC asks, and so is changed.
+ErrorNumber StoreAtMost(std::atomic<SQLULEN>& field, SQLULEN value, SQLULEN largest) {
+    field = std::min(value, largest);
+    return value > largest ? kOptionValueChanged : kOk;
+}
 
 }  // namespace
 
@@ -188,10 +196,9 @@ ErrorNumber Statement::ApplyOption(SQLUSMALLINT option, SQLULEN value) {
     const ConnectionSettings& settings = ownerConnection->settings;
     switch (option) {
         case SQL_QUERY_TIMEOUT:
-            if (settings.queryTimeoutEnabled.value_or(true))
-                options.queryTimeout = value != 0 ? value : INT_MAX;
-            return kOk;
-        case SQL_MAX_ROWS: options.maxRows = value; return kOk;
+            if (!settings.queryTimeoutEnabled.value_or(true)) return kOk;
+            return StoreAtMost(options.queryTimeout, value != 0 ? value : kLargestLimit, kLargestLimit);
+        case SQL_MAX_ROWS: return StoreAtMost(options.maxRows, value, kLargestLimit);
         case SQL_NOSCAN: return kOk;
         case SQL_BIND_TYPE:
             // Another size would lay the rows out where the application's buffers are not.
@@ -210,8 +217,7 @@ ErrorNumber Statement::ApplyOption(SQLUSMALLINT option, SQLULEN value) {
             return value == SQL_CONCUR_READ_ONLY || value == SQL_CONCUR_LOCK ? kOk : kOptionValueChanged;
         case SQL_ROWSET_SIZE:
             options.rowsetSizeGiven = true;
-            options.rowsetSize = std::min(value, kLargestRowsetOrRowSize);
-            return value > kLargestRowsetOrRowSize ? kOptionValueChanged : kOk;
+            return StoreAtMost(options.rowsetSize, value, kLargestRowsetOrRowSize);
         default: VEXA_TRACE(kTraceError, "SetStmtOption", "Option not supported"); return kNotCapable;
     }
 }

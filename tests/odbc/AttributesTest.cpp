@@ -200,7 +200,7 @@ TEST_F(Attributes, OfAStatement) {
         {
             {SQL_ATTR_QUERY_TIMEOUT, 30, SQL_SUCCESS, "", 30},
             {SQL_ATTR_QUERY_TIMEOUT, 0, SQL_SUCCESS, "", 0},
-            {SQL_ATTR_MAX_ROWS, kWide, SQL_SUCCESS, "", kWide},
+            {SQL_ATTR_MAX_ROWS, INT_MAX, SQL_SUCCESS, "", INT_MAX},
             {SQL_ATTR_NOSCAN, 0, SQL_SUCCESS, "", 1},
             {SQL_ATTR_MAX_LENGTH, 1, SQL_ERROR, "HYC00", refused},
             {SQL_ATTR_ROW_BIND_TYPE, 48, SQL_SUCCESS, "", 48},
@@ -242,6 +242,21 @@ TEST_F(Attributes, AnOdbc2OptionHasTheWidthOfWhatItCounts) {
         statement.Must(SQLGetStmtOption(statement, option, answer.get()));
         EXPECT_EQ(*answer, read) << option;
     }
+}
+
+// A request carries a time-out and a row limit as a signed 32-bit number; a larger one becomes the largest.
+TEST_F(Attributes, ALimitBeyondWhatARequestCarriesIsTheLargest) {
+    Connect();
+    peer.Always("CU");
+    Statement statement(connection);
+    for (const SQLINTEGER attribute : {SQL_ATTR_QUERY_TIMEOUT, SQL_ATTR_MAX_ROWS}) {
+        EXPECT_EQ(statement.Set(attribute, (SQLULEN{1} << 32) + 2), SQL_SUCCESS_WITH_INFO);
+        EXPECT_EQ(statement.State(), "01S02");
+    }
+    EXPECT_EQ(Of(statement, SQL_ATTR_MAX_ROWS), SQLULEN{INT_MAX});
+    ExpectQuery(peer, {{"a"}});
+    statement.Must(statement.Execute("SELECT a FROM t"));
+    EXPECT_THAT(peer.Last("DQ").body, testing::EndsWith(List(INT_MAX, INT_MAX)));
 }
 
 TEST_F(Attributes, TheScrollOptionsOfOdbc2) {
