@@ -266,7 +266,9 @@ SQLRETURN SetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOINTER value,
                                        Address(handle), attribute, Address(value), length);
     const auto set = [&](Connection& connection) -> SQLRETURN {
         switch (attribute) {
-            case SQL_ATTR_CONNECTION_TIMEOUT: return SQL_SUCCESS;
+            // After the logon a request waits as long as its answer takes: no time-out but none can be kept.
+            case SQL_ATTR_CONNECTION_TIMEOUT:
+                return value == nullptr ? SQL_SUCCESS : connection.Warn(kOptionValueChanged);
             case SQL_ATTR_CURRENT_CATALOG: return SetNamespace(connection, {value, length, kInBytes});
             case SQL_ATTR_TWO_FACTOR: return SendToken(connection, {value, length, kInBytes});
             case SQL_ATTR_SQL_DIALECT: return SetDialect(connection, value, length);
