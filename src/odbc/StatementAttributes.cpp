@@ -134,12 +134,8 @@ SQLRETURN SetScrollable(Statement& statement, SQLULEN value) {
     return SQL_SUCCESS;
 }
 
-SQLRETURN SetAutomaticDescription(Statement&, SQLULEN value) {
-    return value == SQL_FALSE ? SQL_SUCCESS : SQL_ERROR;
-}
-
-// As for the connection, catalog arguments are never read as identifiers.
-SQLRETURN SetMetadataId(Statement& statement, SQLULEN value) {
+// Parameters are not described unasked, and catalog arguments are never read as identifiers.
+SQLRETURN KeepOff(Statement& statement, SQLULEN value) {
     return value == SQL_FALSE ? SQL_SUCCESS : RefuseOption(statement, kGetAttribute.tag);
 }
 
@@ -181,7 +177,7 @@ constexpr Attribute ParameterField(int key) {
 constexpr Attribute kAttributes[] = {
     {SQL_ATTR_CURSOR_SENSITIVITY, GetSensitivity, SetSensitivity},
     {SQL_ATTR_CURSOR_SCROLLABLE, GetScrollable, SetScrollable},
-    {SQL_ATTR_ENABLE_AUTO_IPD, Always<SQL_FALSE>, SetAutomaticDescription},
+    {SQL_ATTR_ENABLE_AUTO_IPD, Always<SQL_FALSE>, KeepOff},
     ParameterField<&ParameterBinding::paramBindOffsetPtr>(SQL_ATTR_PARAM_BIND_OFFSET_PTR),
     ParameterField<&ParameterBinding::paramBindType>(SQL_ATTR_PARAM_BIND_TYPE),
     ParameterField<&ParameterBinding::paramStatusPtr>(SQL_ATTR_PARAM_STATUS_PTR),
@@ -191,7 +187,7 @@ constexpr Attribute kAttributes[] = {
     RowField<&RowBinding::rowStatusPtr>(SQL_ATTR_ROW_STATUS_PTR),
     RowField<&RowBinding::rowsFetchedPtr>(SQL_ATTR_ROWS_FETCHED_PTR),
     {SQL_ATTR_ROW_ARRAY_SIZE, GetOption<&StatementOptions::rowsetSize>, SetRowArraySize},
-    {SQL_ATTR_METADATA_ID, Always<SQL_FALSE>, SetMetadataId},
+    {SQL_ATTR_METADATA_ID, Always<SQL_FALSE>, KeepOff},
     {SQL_ATTR_APP_ROW_DESC, GetDescriptor<0>, nullptr},
     {SQL_ATTR_APP_PARAM_DESC, GetDescriptor<1>, nullptr},
     {SQL_ATTR_IMP_ROW_DESC, GetDescriptor<2>, nullptr},
