@@ -36,7 +36,7 @@ void Run(const Options& options, std::string_view input) {
 
     const Text text(input), native(input.size() / 2);
     SQLINTEGER length = 0;
-    SQLNativeSql(connection.handle, text.data(), text.length(), native.data(), native.size(), &length);
+    SQLNativeSql(connection.handle, text.data(), text.length(), native.data(), native.length(), &length);
 
     Statement statement(connection);
     statement.Prepare(input);

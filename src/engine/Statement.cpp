@@ -1,10 +1,27 @@
 // A statement's life cycle, its options, and its side of every exchange with the server.
 #include "engine/Statement.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <exception>
+#include <limits>
 
 namespace Vantorell {
+namespace {
+
+// A rowset's number of rows and a row's size in bytes are kept in 32 bits.
+constexpr SQLULEN kLargestRowsetOrRowSize = std::numeric_limits<std::uint32_t>::max();
+// A request carries a time-out and a row limit as a signed 32-bit number.
+constexpr SQLULEN kLargestLimit = INT_MAX;
+
+// Keeps at most `largest`. A larger value is replaced by it, as ODBC asks, and so is changed.
+ErrorNumber StoreAtMost(std::atomic<SQLULEN>& field, SQLULEN value, SQLULEN largest) {
+    field = std::min(value, largest);
+    return value > largest ? kOptionValueChanged : kOk;
+}
+
+}  // namespace
 
 Statement::Statement(Connection* connection) : ownerConnection(connection) {
     const auto lock = LockConnection("Statement");
@@ -179,12 +196,15 @@ ErrorNumber Statement::ApplyOption(SQLUSMALLINT option, SQLULEN value) {
     const ConnectionSettings& settings = ownerConnection->settings;
     switch (option) {
         case SQL_QUERY_TIMEOUT:
-            if (settings.queryTimeoutEnabled.value_or(true))
-                options.queryTimeout = value != 0 ? value : INT_MAX;
-            return kOk;
-        case SQL_MAX_ROWS: options.maxRows = value; return kOk;
+            if (!settings.queryTimeoutEnabled.value_or(true)) return kOk;
+            return StoreAtMost(options.queryTimeout, value != 0 ? value : kLargestLimit, kLargestLimit);
+        case SQL_MAX_ROWS: return StoreAtMost(options.maxRows, value, kLargestLimit);
         case SQL_NOSCAN: return kOk;
-        case SQL_BIND_TYPE: options.rowBindSize = static_cast<std::uint32_t>(value); return kOk;
+        case SQL_BIND_TYPE:
+            // Another size would lay the rows out where the application's buffers are not.
+            if (value > kLargestRowsetOrRowSize) return kInvalidAttributeValue;
+            options.rowBindSize = value;
+            return kOk;
         case SQL_CURSOR_TYPE: {
             const bool offered = settings.staticCursors.value_or(true);
             const bool scrollable = value != SQL_CURSOR_FORWARD_ONLY && value <= SQL_CURSOR_STATIC;
@@ -197,8 +217,7 @@ ErrorNumber Statement::ApplyOption(SQLUSMALLINT option, SQLULEN value) {
             return value == SQL_CONCUR_READ_ONLY || value == SQL_CONCUR_LOCK ? kOk : kOptionValueChanged;
         case SQL_ROWSET_SIZE:
             options.rowsetSizeGiven = true;
-            options.rowsetSize = static_cast<std::uint32_t>(value);
-            return kOk;
+            return StoreAtMost(options.rowsetSize, value, kLargestRowsetOrRowSize);
         default: VEXA_TRACE(kTraceError, "SetStmtOption", "Option not supported"); return kNotCapable;
     }
 }

@@ -99,7 +99,7 @@ SQLLEN Searchability(const Column& column) {
 
 constexpr int kDriverFlagField = 1212;
 
-// Any field that is in neither table is the number 0.
+// A field that is in neither table is not one that a column has.
 constexpr Keyed<SQLLEN (*)(const Column&)> kNumberFields[] = {
     {SQL_COLUMN_TYPE, ReportedType},
     {SQL_DESC_TYPE, ReportedType},
@@ -208,7 +208,8 @@ SQLRETURN Internal_SQLColAttribute(SQLHSTMT handle, SQLUSMALLINT number, SQLUSMA
         if (const auto* row = FindRow(kTextFields, field))
             return AnswerText(statement, row->value(*column), {text, size, kInBytes}, length);
         const auto* row = FindRow(kNumberFields, field);
-        Output(numeric, row ? row->value(*column) : 0);
+        if (!row) return statement.Fail(kInvalidFieldIdentifier, kName.tag, "Unknown fDescType");
+        Output(numeric, row->value(*column));
         return SQL_SUCCESS;
     });
 }

@@ -126,7 +126,6 @@ SQLRETURN DriverConnect(SQLHDBC handle, TextIn in, SqlChar* out, SQLSMALLINT out
         if (!in.IsValid()) return connection.Fail(kInvalidLength);
         const std::wstring given = in.Wide();
         if (ConnectWithString(connection, given) != SQL_SUCCESS) return SQL_ERROR;
-        if (!completed.IsWanted()) return SQL_SUCCESS;
         return AnswerText(connection, CompletedString(connection, given, connection.settings.pwd), completed,
                           outLength);
     };

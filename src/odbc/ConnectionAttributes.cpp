@@ -18,6 +18,8 @@ constexpr const char* kSetAttributeTag = "SQLSetConnectAttr";
 
 constexpr SQLUSMALLINT kLastStatementOption = SQL_ATTR_ROW_ARRAY_SIZE;
 constexpr SQLUINTEGER kTxnVersioning = 16;  // of ODBC 2; no longer in the headers
+// The driver has its own cursors, whatever the application asks of a driver manager's cursor library.
+constexpr SQLUINTEGER kCursorLibraryUse = SQL_CUR_USE_ODBC;
 
 // ---- Options.
 
@@ -55,8 +57,15 @@ SQLRETURN SetAutocommit(Connection& connection, SQLUINTEGER value) {
     return SQL_ERROR;
 }
 
+// The wait that stands for no limit. It reads back as 0, ODBC's name for it.
+constexpr SQLUINTEGER kNoLimit = std::numeric_limits<SQLINTEGER>::max();
+
+Answer GetLoginTimeout(Connection& connection) {
+    const SQLUINTEGER seconds = connection.settings.loginTimeout.tv_sec;
+    return seconds == kNoLimit ? 0 : seconds;
+}
+
 SQLRETURN SetLoginTimeout(Connection& connection, SQLUINTEGER seconds) {
-    constexpr SQLUINTEGER kNoLimit = std::numeric_limits<SQLINTEGER>::max();
     connection.settings.loginTimeout = {seconds == 0 ? kNoLimit : seconds, 0};
     return SQL_SUCCESS;
 }
@@ -99,6 +108,10 @@ SQLRETURN SwitchTraceLog(Connection&, SQLUINTEGER on) {
     return SQL_SUCCESS;
 }
 
+SQLRETURN SetMetadataId(Connection& connection, SQLUINTEGER value) {
+    return value == SQL_FALSE ? SQL_SUCCESS : RefuseOption(connection, kSetOptionTag);
+}
+
 SQLRETURN SetFeatures(Connection& connection, SQLUINTEGER features) {
     if (connection.Is(kConnected))
         return Refuse(SQL_ERROR, kSetAttributeTag, "Feature option can only be changed before connecting");
@@ -118,17 +131,18 @@ struct Option {
 constexpr Option kOptions[] = {
     {SQL_ACCESS_MODE, [](Connection& c) -> Answer { return c.Is(kReadOnly); }, SetAccessMode},
     {SQL_AUTOCOMMIT, [](Connection& c) -> Answer { return c.Is(kAutocommit); }, SetAutocommit},
-    {SQL_LOGIN_TIMEOUT, [](Connection& c) -> Answer { return c.settings.loginTimeout.tv_sec; },
-     SetLoginTimeout},
+    {SQL_LOGIN_TIMEOUT, GetLoginTimeout, SetLoginTimeout},
     {SQL_TXN_ISOLATION, GetIsolation, SetIsolation},
     {SQL_CURRENT_QUALIFIER, nullptr, SetQualifier},
-    {SQL_ODBC_CURSORS, [](Connection&) -> Answer { return SQL_CUR_USE_ODBC; }, Ignore},
+    {SQL_ODBC_CURSORS, [](Connection&) -> Answer { return kCursorLibraryUse; }, Ignore},
     // A refusal tells the driver manager that wide and narrow applications may share pooled connections.
     {SQL_ATTR_ANSI_APP, nullptr, [](Connection&, SQLUINTEGER) -> SQLRETURN { return SQL_ERROR; }},
     {SQL_ATTR_CONNECTION_DEAD, [](Connection& c) -> Answer { return !c.Is(kConnected); }, nullptr},
     {SQL_ATTR_DRIVER_LOG, nullptr, SwitchTraceLog},
     {SQL_ATTR_DRIVER_TXN_ISOLATION, GetIsolation, SetIsolation},
     {SQL_ATTR_FEATURE_OPTION, [](Connection& c) -> Answer { return c.featureOptions; }, SetFeatures},
+    // Catalog arguments are read as patterns and plain values; reading them as identifiers is not offered.
+    {SQL_ATTR_METADATA_ID, [](Connection&) -> Answer { return SQL_FALSE; }, SetMetadataId},
 };
 
 // These are the driver manager's business: they succeed and do nothing.
@@ -164,6 +178,11 @@ SQLRETURN SetNamespace(Connection& connection, TextIn name) {
     current = name.Wide();
     connection.settings.namespaceFromAttribute = true;
     return SQL_SUCCESS;
+}
+
+SQLRETURN AnswerNamespace(Connection& connection, TextOut out, SQLINTEGER* length) {
+    if (!out.IsValid()) return connection.Fail(kInvalidLength);
+    return AnswerText(connection, connection.settings.namespaceName, out, length);
 }
 
 SQLRETURN SendToken(Connection& connection, TextIn token) {
@@ -230,6 +249,10 @@ SQLRETURN GetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOINTER value,
             case SQL_ATTR_TWO_FACTOR:
                 return AnswerNumber<SQLUINTEGER>(connection.IsTwoFactorEnabled(), value, length);
             case SQL_ATTR_SQL_DIALECT: return AnswerNumber<SQLULEN>(connection.sqlDialect, value, length);
+            // ODBC 3 made this one a length; as an option of ODBC 2 it stays 32 bits.
+            case SQL_ATTR_ODBC_CURSORS: return AnswerNumber<SQLULEN>(kCursorLibraryUse, value, length);
+            case SQL_ATTR_CURRENT_CATALOG:
+                return AnswerNamespace(connection, {value, size, kInBytes}, length);
             default:
                 const SQLRETURN code = GetConnectOption(handle, static_cast<SQLUSMALLINT>(attribute), value);
                 if (code == SQL_SUCCESS) Output(length, sizeof(SQLUINTEGER));
@@ -243,7 +266,9 @@ SQLRETURN SetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOINTER value,
                                        Address(handle), attribute, Address(value), length);
     const auto set = [&](Connection& connection) -> SQLRETURN {
         switch (attribute) {
-            case SQL_ATTR_CONNECTION_TIMEOUT: return SQL_SUCCESS;
+            // After the logon a request waits as long as its answer takes: no time-out but none can be kept.
+            case SQL_ATTR_CONNECTION_TIMEOUT:
+                return value == nullptr ? SQL_SUCCESS : connection.Warn(kOptionValueChanged);
             case SQL_ATTR_CURRENT_CATALOG: return SetNamespace(connection, {value, length, kInBytes});
             case SQL_ATTR_TWO_FACTOR: return SendToken(connection, {value, length, kInBytes});
             case SQL_ATTR_SQL_DIALECT: return SetDialect(connection, value, length);

@@ -26,13 +26,15 @@ SQLRETURN SetCursorName(SQLHSTMT handle, TextIn name) {
     return Enter<Statement>(handle, kName, onEntry, [&](Statement& statement) -> SQLRETURN {
         if (!name.IsValid()) return statement.Fail(kInvalidLength);
         OdbcText text = name.Raw();
-        text.resize(std::min({text.size(), text.find(OdbcChar{}), kMaxCursorName}));
+        text.resize(std::min(text.size(), text.find(OdbcChar{})));
+        const bool cut = text.size() > kMaxCursorName;
+        if (cut) text.resize(WholeCharacters(OdbcTextView(text).substr(0, kMaxCursorName)));
 
         const critical_section lock(statement.ownerConnection->connMutex, kName.lockName);
         if (IsTakenByAnother(statement, text))
             return statement.Fail(kDuplicateCursorName, kName.tag, "name is not unique");
         statement.cursorName = std::move(text);
-        return SQL_SUCCESS;
+        return cut ? statement.Warn(kTruncated) : SQL_SUCCESS;
     });
 }
 

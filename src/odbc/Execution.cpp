@@ -51,11 +51,11 @@ SQLRETURN ExecDirect(SQLHSTMT handle, TextIn sql) {
     });
 }
 
-// The text comes back as it is, without even a conversion.
+// The text comes back as it is, without even a conversion. Both lengths count what the input's does.
 SQLRETURN NativeSql(SQLHDBC handle, TextIn in, SqlChar* out, SQLINTEGER outSize, SQLINTEGER* outLength) {
     return Enter<Connection>(
         handle, {"SQLNativeSql", "SQLNativeSqlW"}, [&](Connection& connection) -> SQLRETURN {
-            const TextOut native(out, outSize, kInBytes);
+            const TextOut native(out, outSize, kInCharacters);
             if (!in.IsValid() || !native.IsValid()) return connection.Fail(kInvalidLength);
             const OdbcText text = in.Raw();
             native.OutputLength(outLength, text.size());

@@ -36,7 +36,6 @@ inline constexpr Keyed<SQLUSMALLINT> kShortNumbers[] = {
     {SQL_TXN_CAPABLE, SQL_TC_ALL},
     {SQL_CURSOR_COMMIT_BEHAVIOR, SQL_CB_PRESERVE},
     {SQL_CURSOR_ROLLBACK_BEHAVIOR, SQL_CB_PRESERVE},
-    {kDtcTransitionCost, 0},
 
     {SQL_CATALOG_LOCATION, SQL_CL_START},
     {SQL_CONCAT_NULL_BEHAVIOR, SQL_CB_NON_NULL},
@@ -74,6 +73,7 @@ inline constexpr Keyed<SQLUINTEGER> kNumbers[] = {
     // Execution and cursors.
     {SQL_DEFAULT_TXN_ISOLATION, SQL_TXN_READ_UNCOMMITTED},
     {SQL_ASYNC_MODE, SQL_AM_NONE},
+    {kDtcTransitionCost, 0},
     {SQL_MAX_ASYNC_CONCURRENT_STATEMENTS, 0},
     {SQL_BATCH_ROW_COUNT, SQL_BRC_EXPLICIT},
     {SQL_BATCH_SUPPORT, SQL_BS_ROW_COUNT_EXPLICIT},
@@ -192,7 +192,8 @@ inline constexpr Keyed<SQLUINTEGER> kNumbers[] = {
     {SQL_CONVERT_VARBINARY, 0},
 };
 
-// These are answered with a 32-bit 0, and a line in the trace.
+// These are answered with a 0, and a line in the trace. The 0 is as wide as a handle for SQL_DRIVER_HDESC,
+// and 32 bits for the others.
 inline constexpr int kUnsupported[] = {
     SQL_CREATE_ASSERTION,  SQL_CREATE_CHARACTER_SET, SQL_CREATE_COLLATION, SQL_CREATE_DOMAIN,
     SQL_CREATE_SCHEMA,     SQL_CREATE_TRANSLATION,   SQL_DROP_ASSERTION,   SQL_DROP_CHARACTER_SET,

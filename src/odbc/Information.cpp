@@ -101,6 +101,7 @@ SQLRETURN AnswerInformation(Connection& connection, SQLUSMALLINT type, SQLPOINTE
     if (std::ranges::count(kUnsupported, type) == 0)
         return connection.Fail(kNotCapable, kGetInfo.tag, "Unknown fInfoType");
     VEXA_TRACE(kTraceError, kGetInfo.tag, "Unsupported fInfoType");
+    if (type == SQL_DRIVER_HDESC) return number(SQLULEN{0});
     return number(SQLUINTEGER{0});
 }
 

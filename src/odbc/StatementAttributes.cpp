@@ -30,12 +30,19 @@ SQLULEN GetOption(const Statement& statement) {
     return statement.options.*option;
 }
 
+// The engine keeps no limit as the longest time that a request can carry. ODBC's name for it is 0.
+SQLULEN GetQueryTimeout(const Statement& statement) {
+    constexpr SQLULEN kNoLimit = std::numeric_limits<int>::max();
+    const SQLULEN seconds = statement.options.queryTimeout;
+    return seconds == kNoLimit ? 0 : seconds;
+}
+
 SQLULEN GetConcurrency(const Statement& statement) {
     return statement.options.readOnly ? SQL_CONCUR_READ_ONLY : SQL_CONCUR_LOCK;
 }
 
 constexpr Keyed<Getter> kOptions[] = {
-    {SQL_QUERY_TIMEOUT, GetOption<&StatementOptions::queryTimeout>},
+    {SQL_QUERY_TIMEOUT, GetQueryTimeout},
     {SQL_MAX_ROWS, GetOption<&StatementOptions::maxRows>},
     {SQL_NOSCAN, Always<SQL_NOSCAN_ON>},
     {SQL_ASYNC_ENABLE, Always<SQL_ASYNC_ENABLE_OFF>},
@@ -48,7 +55,14 @@ constexpr Keyed<Getter> kOptions[] = {
     {SQL_ROW_NUMBER, Always<0>},
 };
 
-// The answer is 32 bits wide when asked for as an option and 64 as an attribute.
+// On 64-bit platforms ODBC gives the options that count rows or bytes the width of a length.
+bool IsLengthOption(SQLUSMALLINT option) {
+    return option == SQL_MAX_ROWS || option == SQL_MAX_LENGTH || option == SQL_KEYSET_SIZE ||
+           option == SQL_ROWSET_SIZE;
+}
+
+// Every answer is an SQLULEN when asked for as an attribute. As an option, it is 32 bits unless it is a
+// length.
 template <class Number>
 SQLRETURN GetStmtOption(SQLHSTMT handle, SQLUSMALLINT option, SQLPOINTER value) {
     Number answer = 0;
@@ -120,8 +134,9 @@ SQLRETURN SetScrollable(Statement& statement, SQLULEN value) {
     return SQL_SUCCESS;
 }
 
-SQLRETURN SetAutomaticDescription(Statement&, SQLULEN value) {
-    return value == SQL_FALSE ? SQL_SUCCESS : SQL_ERROR;
+// Parameters are not described unasked, and catalog arguments are never read as identifiers.
+SQLRETURN KeepOff(Statement& statement, SQLULEN value) {
+    return value == SQL_FALSE ? SQL_SUCCESS : RefuseOption(statement, kGetAttribute.tag);
 }
 
 SQLULEN GetParamsetSize(const Statement& statement) {
@@ -162,16 +177,17 @@ constexpr Attribute ParameterField(int key) {
 constexpr Attribute kAttributes[] = {
     {SQL_ATTR_CURSOR_SENSITIVITY, GetSensitivity, SetSensitivity},
     {SQL_ATTR_CURSOR_SCROLLABLE, GetScrollable, SetScrollable},
-    {SQL_ATTR_ENABLE_AUTO_IPD, Always<SQL_FALSE>, SetAutomaticDescription},
+    {SQL_ATTR_ENABLE_AUTO_IPD, Always<SQL_FALSE>, KeepOff},
     ParameterField<&ParameterBinding::paramBindOffsetPtr>(SQL_ATTR_PARAM_BIND_OFFSET_PTR),
     ParameterField<&ParameterBinding::paramBindType>(SQL_ATTR_PARAM_BIND_TYPE),
     ParameterField<&ParameterBinding::paramStatusPtr>(SQL_ATTR_PARAM_STATUS_PTR),
     ParameterField<&ParameterBinding::paramsProcessedPtr>(SQL_ATTR_PARAMS_PROCESSED_PTR),
     {SQL_ATTR_PARAMSET_SIZE, GetParamsetSize, SetParamsetSize},
-    {SQL_ATTR_ROW_BIND_OFFSET_PTR, nullptr, SetField<&Statement::rowBinding, &RowBinding::rowBindOffsetPtr>},
+    RowField<&RowBinding::rowBindOffsetPtr>(SQL_ATTR_ROW_BIND_OFFSET_PTR),
     RowField<&RowBinding::rowStatusPtr>(SQL_ATTR_ROW_STATUS_PTR),
     RowField<&RowBinding::rowsFetchedPtr>(SQL_ATTR_ROWS_FETCHED_PTR),
     {SQL_ATTR_ROW_ARRAY_SIZE, GetOption<&StatementOptions::rowsetSize>, SetRowArraySize},
+    {SQL_ATTR_METADATA_ID, Always<SQL_FALSE>, KeepOff},
     {SQL_ATTR_APP_ROW_DESC, GetDescriptor<0>, nullptr},
     {SQL_ATTR_APP_PARAM_DESC, GetDescriptor<1>, nullptr},
     {SQL_ATTR_IMP_ROW_DESC, GetDescriptor<2>, nullptr},
@@ -219,6 +235,7 @@ using namespace Vantorell;
 extern "C" {
 
 SQLRETURN SQLGetStmtOption(SQLHSTMT handle, SQLUSMALLINT option, SQLPOINTER value) {
+    if (IsLengthOption(option)) return GetStmtOption<SQLULEN>(handle, option, value);
     return GetStmtOption<SQLUINTEGER>(handle, option, value);
 }
 

@@ -58,11 +58,24 @@ void TextOut::Write(OdbcTextView head) const {
     Store(static_cast<std::byte*>(buffer_) + size, OdbcChar{});
 }
 
-SQLRETURN AnswerText(ODBCContext& context, std::wstring_view text, TextOut out, SQLSMALLINT* length) {
+namespace {
+
+template <class Length>
+SQLRETURN AnswerTextOfLength(ODBCContext& context, std::wstring_view text, TextOut out, Length* length) {
     const OdbcText encoded = EncodeText(text);
     out.OutputLength(length, encoded.size());
     if (!out.IsWanted() || out.Fill(encoded)) return SQL_SUCCESS;
     return context.Warn(kTruncated);
+}
+
+}  // namespace
+
+SQLRETURN AnswerText(ODBCContext& context, std::wstring_view text, TextOut out, SQLSMALLINT* length) {
+    return AnswerTextOfLength(context, text, out, length);
+}
+
+SQLRETURN AnswerText(ODBCContext& context, std::wstring_view text, TextOut out, SQLINTEGER* length) {
+    return AnswerTextOfLength(context, text, out, length);
 }
 
 }  // namespace Vantorell

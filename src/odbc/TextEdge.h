@@ -90,5 +90,6 @@ private:
 
 // The usual way of a text result: its whole length, as much of it as fits, and a warning when it was cut.
 SQLRETURN AnswerText(ODBCContext& context, std::wstring_view text, TextOut out, SQLSMALLINT* length);
+SQLRETURN AnswerText(ODBCContext& context, std::wstring_view text, TextOut out, SQLINTEGER* length);
 
 }  // namespace Vantorell

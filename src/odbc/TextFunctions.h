@@ -11,7 +11,7 @@ namespace Vantorell {
 // The character type that the ODBC headers give this library's functions.
 using SqlChar = std::conditional_t<kUnicodeBuild, SQLWCHAR, SQLCHAR>;
 
-// In OdbcChars. A longer name is cut without a warning.
+// In OdbcChars. A longer name is cut, with a warning.
 inline constexpr std::size_t kMaxCursorName = 50;
 
 // ---- Connect.cpp

@@ -45,6 +45,8 @@ constexpr Message kMessages[] = {
     {470, L"Option value changed", {L"01S02", L"01S02"}},
     {471, L"Duplicate cursor name", {L"3C000", L"3C000"}},
     {478, L"Result set mismatch"},
+    {480, L"Invalid descriptor field identifier", {L"HY091", L"S1091"}},
+    {481, L"Invalid attribute value", {L"HY024", L"S1009"}},
     {499, L"Protocol mismatch; only protocols >= 39 supported"},
     {704, L"Insufficient buffer size", {L"23000", L"23000"}},
     {705, L"Parameter. Wrong subscript format"},

@@ -53,6 +53,15 @@ protected:
     static std::optional<SQLULEN> Of(const Statement& statement, SQLINTEGER attribute) {
         return Read<SQLULEN>(statement, SQLGetStmtAttrW, attribute);
     }
+
+    // The code, a buffer of six characters as the text was written into it, and the length.
+    template <class Write>
+    static std::tuple<SQLRETURN, std::string, SQLINTEGER> Written(Write write, SQLINTEGER size) {
+        Canvas<wchar_t> out(6);
+        SQLINTEGER length = 0;
+        const SQLRETURN code = write(out.Data(), size, &length);
+        return {code, out.Shown(), length};
+    }
 };
 
 TEST_F(Attributes, OfAnEnvironment) {
@@ -75,20 +84,24 @@ TEST_F(Attributes, OfAConnectionBeforeConnecting) {
                            {SQL_ATTR_ACCESS_MODE, 2, SQL_SUCCESS, "", 0},
                            {SQL_ATTR_AUTOCOMMIT, 0, SQL_SUCCESS, "", 0},
                            {SQL_ATTR_LOGIN_TIMEOUT, 7, SQL_SUCCESS, "", 7},
-                           {SQL_ATTR_LOGIN_TIMEOUT, 0, SQL_SUCCESS, "", 2147483647},
+                           {SQL_ATTR_LOGIN_TIMEOUT, 0, SQL_SUCCESS, "", 0},
                            {SQL_ATTR_TXN_ISOLATION, SQL_TXN_SERIALIZABLE, SQL_SUCCESS_WITH_INFO, "01S02", 2},
                            {SQL_ATTR_TXN_ISOLATION, SQL_TXN_REPEATABLE_READ, SQL_ERROR, "HY000", 2},
                            {SQL_ATTR_DRIVER_TXN_ISOLATION, SQL_TXN_READ_VERIFIED, SQL_SUCCESS, "", 32},
-                           {SQL_ATTR_ODBC_CURSORS, 2, SQL_SUCCESS, "", 1},
-                           {SQL_ATTR_CONNECTION_TIMEOUT, 9, SQL_SUCCESS, "", 0},
+                           {SQL_ATTR_CONNECTION_TIMEOUT, 0, SQL_SUCCESS, "", 0},
+                           {SQL_ATTR_CONNECTION_TIMEOUT, 9, SQL_SUCCESS_WITH_INFO, "01S02", 0},
                            {SQL_ATTR_CONNECTION_DEAD, 0, SQL_ERROR, "HYC00", 1},
                            {SQL_ATTR_ANSI_APP, 1, SQL_ERROR, "", refused},
                            {SQL_ATTR_FEATURE_OPTION, 6, SQL_SUCCESS, "", 2},
                            {SQL_ATTR_MAX_ROWS, 5, SQL_SUCCESS, "", refused},
-                           {SQL_ATTR_METADATA_ID, 0, SQL_ERROR, "HYC00", refused},
+                           {SQL_ATTR_METADATA_ID, SQL_FALSE, SQL_SUCCESS, "", SQL_FALSE},
+                           {SQL_ATTR_METADATA_ID, SQL_TRUE, SQL_ERROR, "HYC00", SQL_FALSE},
                            {0x10000 + SQL_ATTR_AUTOCOMMIT, 1, SQL_SUCCESS, "", 1},
                        });
     EXPECT_EQ(Of(Statement(connection), SQL_ATTR_MAX_ROWS), 5u);
+    connection.Must(connection.Set(SQL_ATTR_ODBC_CURSORS, SQL_CUR_USE_DRIVER));
+    EXPECT_EQ(Read<SQLULEN>(connection, SQLGetConnectAttrW, SQL_ATTR_ODBC_CURSORS),
+              SQLULEN{SQL_CUR_USE_ODBC});
     EXPECT_EQ(SQLSetConnectOptionW(connection, SQL_CURRENT_QUALIFIER, 0), SQL_SUCCESS_WITH_INFO);
 }
 
@@ -146,6 +159,16 @@ TEST_F(Attributes, ALiveConnectionKeepsItsNamespaceAndFeatures) {
     EXPECT_THAT(peer.Last("CN").body, testing::StartsWith(List("OTHER")));
 }
 
+TEST_F(Attributes, TheCurrentCatalogIsTheNamespace) {
+    connection.Must(SQLSetConnectAttrW(connection, SQL_ATTR_CURRENT_CATALOG, Wide("SHOP"), SQL_NTS));
+    const auto get = [&](SQLWCHAR* out, SQLINTEGER size, SQLINTEGER* length) {
+        return SQLGetConnectAttrW(connection, SQL_ATTR_CURRENT_CATALOG, out, size, length);
+    };
+    EXPECT_EQ(Written(get, 20), std::tuple(SQL_SUCCESS, "SHOP~#", 16));
+    EXPECT_EQ(Written(get, 19), std::tuple(SQL_SUCCESS_WITH_INFO, "SHO~##", 16));
+    EXPECT_EQ(Written(get, 0), std::tuple(SQL_SUCCESS, "######", 16));
+}
+
 TEST_F(Attributes, TheSecondFactorGoesToTheServerAndNotIntoTheTrace) {
     Connect();
     const ScopedTrace trace;
@@ -171,33 +194,70 @@ TEST_F(Attributes, TheTraceCanBeStoppedAndStarted) {
 TEST_F(Attributes, OfAStatement) {
     const Statement statement(connection);
     constexpr SQLULEN kWide = 0x123456789A;
+    constexpr SQLULEN kBeyond32Bits = (SQLULEN{1} << 32) + 2;
+    constexpr SQLULEN kLargestRowset = 0xFFFFFFFF;
     Check<SQLULEN>(
         statement, SQLSetStmtAttrW, SQLGetStmtAttrW,
         {
             {SQL_ATTR_QUERY_TIMEOUT, 30, SQL_SUCCESS, "", 30},
-            {SQL_ATTR_MAX_ROWS, kWide, SQL_SUCCESS, "", kWide},
+            {SQL_ATTR_QUERY_TIMEOUT, 0, SQL_SUCCESS, "", 0},
+            {SQL_ATTR_MAX_ROWS, INT_MAX, SQL_SUCCESS, "", INT_MAX},
             {SQL_ATTR_NOSCAN, 0, SQL_SUCCESS, "", 1},
             {SQL_ATTR_MAX_LENGTH, 1, SQL_ERROR, "HYC00", refused},
             {SQL_ATTR_ROW_BIND_TYPE, 48, SQL_SUCCESS, "", 48},
             {SQL_ATTR_ROW_BIND_TYPE, 0, SQL_SUCCESS, "", 0},
+            {SQL_ATTR_ROW_BIND_TYPE, kBeyond32Bits, SQL_ERROR, "HY024", 0},
             {SQL_ATTR_CONCURRENCY, SQL_CONCUR_VALUES, SQL_SUCCESS_WITH_INFO, "01S02", SQL_CONCUR_LOCK},
             {SQL_ATTR_CURSOR_SENSITIVITY, SQL_SENSITIVE, SQL_ERROR, "HYC00", SQL_UNSPECIFIED},
             {SQL_ATTR_CURSOR_SCROLLABLE, SQL_SCROLLABLE, SQL_SUCCESS, "", SQL_SCROLLABLE},
             {SQL_ATTR_CURSOR_SENSITIVITY, SQL_UNSPECIFIED, SQL_SUCCESS, "", SQL_INSENSITIVE},
-            {SQL_ATTR_ENABLE_AUTO_IPD, 1, SQL_ERROR, "", 0},
+            {SQL_ATTR_ENABLE_AUTO_IPD, 1, SQL_ERROR, "HYC00", 0},
             {SQL_ATTR_PARAMSET_SIZE, 65535, SQL_SUCCESS, "", 65535},
             {SQL_ATTR_PARAMSET_SIZE, 65536, SQL_ERROR, "HY000", 65535},
             {SQL_ATTR_PARAM_STATUS_PTR, kWide, SQL_SUCCESS, "", kWide},
             {SQL_ATTR_ROWS_FETCHED_PTR, kWide, SQL_SUCCESS, "", kWide},
-            {SQL_ATTR_ROW_BIND_OFFSET_PTR, kWide, SQL_SUCCESS, "", refused},
+            {SQL_ATTR_ROW_BIND_OFFSET_PTR, kWide, SQL_SUCCESS, "", kWide},
+            {SQL_ROWSET_SIZE, kBeyond32Bits, SQL_SUCCESS_WITH_INFO, "01S02", kLargestRowset},
+            {SQL_ATTR_ROW_ARRAY_SIZE, kBeyond32Bits, SQL_SUCCESS_WITH_INFO, "01S02", kLargestRowset},
             {SQL_ATTR_ROW_ARRAY_SIZE, 9, SQL_SUCCESS, "", 9},
             {SQL_ATTR_ROW_OPERATION_PTR, 0, SQL_ERROR, "HYC00", refused},
+            {SQL_ATTR_METADATA_ID, SQL_FALSE, SQL_SUCCESS, "", SQL_FALSE},
+            {SQL_ATTR_METADATA_ID, SQL_TRUE, SQL_ERROR, "HYC00", SQL_FALSE},
         });
     EXPECT_NE(Of(statement, SQL_ATTR_APP_ROW_DESC), Of(statement, SQL_ATTR_IMP_ROW_DESC));
+}
 
-    SQLUINTEGER words[] = {7, 7};
-    statement.Must(SQLGetStmtOption(statement, SQL_ROWSET_SIZE, words));
-    EXPECT_THAT(words, testing::ElementsAre(9, 7));
+// An option that counts rows is as wide as a length; the others are 32 bits and leave the upper half alone.
+TEST_F(Attributes, AnOdbc2OptionHasTheWidthOfWhatItCounts) {
+    const Statement statement(connection);
+    constexpr SQLULEN kUpperHalf = 0xFFFFFFFF'00000000;
+    const std::tuple<SQLUSMALLINT, SQLULEN, SQLULEN> cases[] = {
+        {SQL_MAX_ROWS, 5, 5},
+        {SQL_ROWSET_SIZE, 3, 3},
+        {SQL_QUERY_TIMEOUT, 30, kUpperHalf | 30},
+        {SQL_CURSOR_TYPE, SQL_CURSOR_FORWARD_ONLY, kUpperHalf},
+    };
+    for (const auto& [option, value, read] : cases) {
+        statement.Must(SQLSetStmtOption(statement, option, value));
+        const auto answer = std::make_unique<SQLULEN>(~SQLULEN{0});
+        statement.Must(SQLGetStmtOption(statement, option, answer.get()));
+        EXPECT_EQ(*answer, read) << option;
+    }
+}
+
+// A request carries a time-out and a row limit as a signed 32-bit number; a larger one becomes the largest.
+TEST_F(Attributes, ALimitBeyondWhatARequestCarriesIsTheLargest) {
+    Connect();
+    peer.Always("CU");
+    Statement statement(connection);
+    for (const SQLINTEGER attribute : {SQL_ATTR_QUERY_TIMEOUT, SQL_ATTR_MAX_ROWS}) {
+        EXPECT_EQ(statement.Set(attribute, (SQLULEN{1} << 32) + 2), SQL_SUCCESS_WITH_INFO);
+        EXPECT_EQ(statement.State(), "01S02");
+    }
+    EXPECT_EQ(Of(statement, SQL_ATTR_MAX_ROWS), SQLULEN{INT_MAX});
+    ExpectQuery(peer, {{"a"}});
+    statement.Must(statement.Execute("SELECT a FROM t"));
+    EXPECT_THAT(peer.Last("DQ").body, testing::EndsWith(List(INT_MAX, INT_MAX)));
 }
 
 TEST_F(Attributes, TheScrollOptionsOfOdbc2) {
@@ -228,25 +288,20 @@ TEST_F(Attributes, CursorNamesAreMadeUpCutAndKeptApart) {
     for (const char* accepted : {"c1", "c", "C2", "c22"})
         EXPECT_EQ(SQLSetCursorNameW(first, Wide(accepted), SQL_NTS), SQL_SUCCESS) << accepted;
 
-    first.Must(SQLSetCursorNameW(first, Wide(std::string(60, 'n')), 60));
+    first.Must(SQLSetCursorNameW(first, Wide(std::string(50, 'm')), SQL_NTS));
+    EXPECT_EQ(SQLSetCursorNameW(first, Wide(std::string(60, 'n')), 60), SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(first.State(), "01004");
     EXPECT_EQ(name(first, 51), std::tuple(SQL_SUCCESS, std::string(50, 'n') + "~#", 50));
 }
 
-TEST_F(Attributes, NativeSqlStaysWithinABufferOfBytes) {
-    const std::tuple<SQLINTEGER, SQLRETURN, std::string> cases[] = {
-        {0, SQL_SUCCESS, "######"},
-        {3, SQL_SUCCESS_WITH_INFO, "######"},
-        {16, SQL_SUCCESS_WITH_INFO, "SEL~##"},
-        {17, SQL_SUCCESS_WITH_INFO, "SEL~##"},
-        {20, SQL_SUCCESS, "SELÉ~#"},
+TEST_F(Attributes, NativeSqlCountsCharacters) {
+    const auto native = [&](SQLWCHAR* out, SQLINTEGER size, SQLINTEGER* length) {
+        return SQLNativeSqlW(connection, Wide("SELÉ"), SQL_NTS, out, size, length);
     };
-    for (const auto& [size, code, shown] : cases) {
-        Canvas<wchar_t> out(6);
-        SQLINTEGER length = 0;
-        EXPECT_EQ(SQLNativeSqlW(connection, Wide("SELÉ"), SQL_NTS, out.Data(), size, &length), code) << size;
-        EXPECT_EQ(out.Shown(), shown);
-        EXPECT_EQ(length, 16);
-    }
+    EXPECT_EQ(Written(native, 0), std::tuple(SQL_SUCCESS, "######", 4));
+    EXPECT_EQ(Written(native, 1), std::tuple(SQL_SUCCESS_WITH_INFO, "~#####", 4));
+    EXPECT_EQ(Written(native, 4), std::tuple(SQL_SUCCESS_WITH_INFO, "SEL~##", 4));
+    EXPECT_EQ(Written(native, 5), std::tuple(SQL_SUCCESS, "SELÉ~#", 4));
 }
 
 }  // namespace

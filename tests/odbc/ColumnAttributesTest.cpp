@@ -84,7 +84,6 @@ TEST_F(ColumnAttributes, WhatTheServerSaidOfTheColumn) {
         {SQL_COLUMN_MONEY, 1},
         {SQL_COLUMN_UPDATABLE, 0},
         {1212, 1},
-        {9999, 0},
     };
     for (const auto& [field, text] : texts) EXPECT_EQ(Text(1, field), text) << field;
     for (const auto& [field, number] : numbers) EXPECT_EQ(Number(1, field), number) << field;
@@ -119,6 +118,10 @@ TEST_F(ColumnAttributes, OnlyTheColumnsOfAResultAreDescribed) {
     Select({{"a"}});
     EXPECT_EQ(failure(0, SQL_DESC_NAME), 463);
     EXPECT_EQ(failure(2, SQL_DESC_NAME), 463);
+    for (const SQLUSMALLINT undefined : {SQL_DESC_ALLOC_TYPE, SQL_DESC_DATA_PTR, 9999}) {
+        failure(1, undefined);
+        EXPECT_EQ(statement.State(), "HY091") << undefined;
+    }
 }
 
 }  // namespace

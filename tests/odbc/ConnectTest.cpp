@@ -55,6 +55,20 @@ TEST_F(Connecting, ACompletedStringThatDoesNotFitIsAWarning) {
     EXPECT_EQ(connection.State(), "01004");
 }
 
+TEST_F(Connecting, WithoutRoomTheCompletedStringIsStillMeasured) {
+    const size_t whole = Completed("DSN=shop").size();
+    Canvas<wchar_t> out(4);
+    const std::pair<SQLWCHAR*, SQLSMALLINT> buffers[] = {{nullptr, 8}, {out.Data(), 0}};
+    for (const auto& [buffer, size] : buffers) {
+        const OdbcConnection<wchar_t> fresh(environment);
+        SQLSMALLINT measured = -1;
+        peer.Logon();
+        fresh.Must(SQLDriverConnectW(fresh, nullptr, Wide("DSN=shop"), SQL_NTS, buffer, size, &measured, 0));
+        EXPECT_EQ(measured, whole) << size;
+    }
+    EXPECT_EQ(out.Shown(), "####");
+}
+
 TEST_F(Connecting, AFailureLeavesTheOutputAlone) {
     Canvas<wchar_t> out(4);
     peer.Expect("HS").Reply(status::kOk, HandshakeReply());

@@ -33,7 +33,7 @@ protected:
 // get.
 TEST_F(Information, TheFixedNumbersHaveTheirWidths) {
     const std::map<SQLUSMALLINT, std::vector<SQLUSMALLINT>> shortNumbers = {
-        {0, {33, 34, 84, 97, 98, 99, 100, 101, 106, 116, 1750}},
+        {0, {33, 34, 84, 97, 98, 99, 100, 101, 106, 116}},
         {1, {12, 15, 22, 75, 85, 114}},
         {2, {9, 23, 24, 46, 74}},
         {3, {88}},
@@ -45,7 +45,7 @@ TEST_F(Information, TheFixedNumbersHaveTheirWidths) {
     const std::map<SQLUINTEGER, std::vector<SQLUSMALLINT>> numbers = {
         {0, {53,    54,  55,  56,  58,  60,  62,  63,  64,  65,  68,  69,  71,  78,  79,    80,
              82,    83,  104, 105, 112, 117, 123, 124, 144, 145, 148, 150, 151, 168, 10001, 10021,
-             10022, 127, 128, 129, 130, 131, 133, 135, 136, 137, 138, 139, 140, 142, 149,   171}},
+             10022, 127, 128, 129, 130, 131, 133, 136, 137, 138, 139, 140, 142, 149, 171,   1750}},
         {1, {26, 48, 118, 146, 167}},
         {2, {81, 120, 121, 152, 153, 166}},
         {3, {43, 86, 96, 154, 170}},
@@ -79,6 +79,7 @@ TEST_F(Information, TheFixedNumbersHaveTheirWidths) {
         for (const SQLUSMALLINT type : types) EXPECT_EQ(Get<SQLUSMALLINT>(type), answer) << type;
     for (const auto& [answer, types] : numbers)
         for (const SQLUSMALLINT type : types) EXPECT_EQ(Get(type), answer) << type;
+    EXPECT_EQ(Get<SQLULEN>(SQL_DRIVER_HDESC), 0u);  // a handle
 }
 
 TEST_F(Information, OnlyWhatADriverManagerAnswersIsRefused) {

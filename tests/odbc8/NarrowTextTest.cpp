@@ -97,9 +97,20 @@ TEST_F(NarrowText, NativeSqlAndCursorNamesAreMereBytes) {
                                                              4));
 
     SQLSMALLINT length = 0;
-    statement.Must(SQLSetCursorName(statement, Narrow("\xFF" + std::string(59, 'n')), 60));
+    EXPECT_EQ(SQLSetCursorName(statement, Narrow("\xFF" + std::string(59, 'n')), 60), SQL_SUCCESS_WITH_INFO);
     EXPECT_EQ(SQLGetCursorName(statement, name.Data(), 4, &length), SQL_SUCCESS_WITH_INFO);
     EXPECT_EQ(std::tuple(name.Shown(), length), std::tuple("\xFFnn~#", 50));
+}
+
+TEST_F(NarrowText, ALongCursorNameIsCutBetweenCharacters) {
+    const std::string name = std::string(49, 'a') + "é";
+    EXPECT_EQ(SQLSetCursorName(statement, Narrow(name), SQL_NTS), SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(statement.State(), "01004");
+
+    Canvas<char> kept(52);
+    SQLSMALLINT length = 0;
+    statement.Must(SQLGetCursorName(statement, kept.Data(), 52, &length));
+    EXPECT_EQ(std::tuple(kept.Shown(), length), std::tuple(std::string(49, 'a') + "~##", 49));
 }
 
 TEST_F(NarrowText, AMessageIsMeasuredInBytesAndCutBetweenCharacters) {
@@ -202,6 +213,12 @@ TEST_F(NarrowText, AttributeTextsEndAtTheirLength) {
     connection.Must(SQLSetConnectAttr(connection, SQL_ATTR_CURRENT_CATALOG, Narrow("éa!"), 3));
     connection.Must(SQLGetInfo(connection, SQL_DATABASE_NAME, name.Data(), 5, nullptr));
     EXPECT_EQ(name.Shown(), "éa~~#");
+
+    Canvas<char> catalog(4);
+    SQLINTEGER length = 0;
+    EXPECT_EQ(SQLGetConnectAttr(connection, SQL_ATTR_CURRENT_CATALOG, catalog.Data(), 3, &length),
+              SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(std::tuple(catalog.Shown(), length), std::tuple("é~#", 3));
 }
 
 }  // namespace
