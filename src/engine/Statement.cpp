@@ -53,6 +53,14 @@ bool Statement::CheckConnected() {
     return false;
 }
 
+// A value that was not delivered. A stream that lost the link has left the link's own number on the
+// statement, which as an ErrorNumber may read as any other, a conversion's refusal among them.
+ErrorNumber Statement::UndeliveredReason(ErrorNumber code, ErrorNumber refusal) const {
+    if (code == kLinkFailure && !ownerConnection->IsLinkOpen())
+        return static_cast<ErrorNumber>(ownerConnection->LinkFailure().errorCode);
+    return code < 0 ? refusal : code;
+}
+
 Envelope Statement::EnvelopeFor(RequestCode code, ServerMessage* reply, const char* tag) {
     return {code, ownerConnection->NextMessageId(), cursor_.serverCursor, reply, nullptr, tag};
 }

@@ -139,6 +139,7 @@ private:
     // ---- Statement.cpp
     critical_section LockConnection(const char* function) { return {ownerConnection->connMutex, function}; }
     bool CheckConnected();
+    ErrorNumber UndeliveredReason(ErrorNumber code, ErrorNumber refusal) const;
     Envelope EnvelopeFor(RequestCode code, ServerMessage* reply, const char* tag);
     short NoteStatus(short status);
     template <class WriteBody>

@@ -97,7 +97,7 @@ SQLRETURN Statement::GetData(SQLUSMALLINT column, short cType, void* buffer, SQL
     const bool interrupted = !IsDelivered(code) && (continued || IsStream(record));
     lastGetDataColumn = interrupted ? 0 : column;
     if (indicator) Store<SQLLEN>(indicator, length == 0 && !piecewise ? SQL_NULL_DATA : length);
-    if (!IsDelivered(code)) return Fail(code > 0 ? code : kInvalidLength);
+    if (!IsDelivered(code)) return Fail(UndeliveredReason(code, kInvalidLength));
 
     if (Tracing() && length != SQL_NULL_DATA) [[unlikely]] {
         // The size of a bound buffer must not stand in for one that has none.

@@ -156,8 +156,7 @@ SQLRETURN Statement::RecordValueFailure(ErrorNumber code, std::size_t number, co
     VEXA_TRACE(kTraceDetail, "ProcessRow", "Get* for column %u returned Native Error %d",
                static_cast<unsigned>(number), code);
     if (code == kTruncated && !IsVariableLength(columnList[number - 1].cType)) code = kFractionTruncated;
-    if (code == kNotConvertible) code = kGeneralError;
-    errorCode = code;
+    errorCode = code = UndeliveredReason(code, kGeneralError);
     if (IsValueError(code) && rowset.size == 1) return SQL_ERROR;
 
     const bool truncation = code == kTruncated || code == kFractionTruncated;

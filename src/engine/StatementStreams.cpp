@@ -1,6 +1,7 @@
 // Long values travel apart from rows and parameters, which carry only the id of a stream on the server.
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 
 #include "conv/BoundValue.h"
 #include "engine/Statement.h"
@@ -46,7 +47,7 @@ bool Statement::SendStreamPiece(ClientMessage& writer, short sqlType, short cTyp
     const short status =
         NoteStatus(connection.Exchange(EnvelopeFor(code, &connection.replyReader, tag), writeBody, writer));
     if (status != ReplyStatus::Success) {
-        VEXA_TRACE(kTraceError, tag, "Error in %s: %d", tag, status);
+        VEXA_TRACE(kTraceError, tag, "Error in %s: %d", tag, static_cast<std::uint16_t>(status));
         return false;
     }
     connection.replyReader.GetString(streamId);
@@ -134,7 +135,7 @@ ErrorNumber Statement::ReadStream(const Buffer& target, long& length) {
     });
     if (status == ReplyStatus::NullStream) return kOk;
     if (status != ReplyStatus::Success) {
-        VEXA_TRACE(kTraceError, kTag, "Error in ReadStream: %d", status);
+        VEXA_TRACE(kTraceError, kTag, "Error in ReadStream: %d", static_cast<std::uint16_t>(status));
         return kGeneralError;
     }
 
@@ -155,7 +156,9 @@ ErrorNumber Statement::RetrieveStream(const Buffer& target, long& length) {
             length = SQL_NULL_DATA;
             return kOk;
         }
-        VEXA_TRACE(kTraceError, "RetrieveStream", "Error in RetrieveStream: %d", status);
+        VEXA_TRACE(kTraceError, "RetrieveStream", "Error in RetrieveStream: %d",
+                   static_cast<std::uint16_t>(status));
+        if (!ownerConnection->IsLinkOpen()) return kLinkFailure;  // see UndeliveredReason
         // These two would pass for the end of the value and for a piece of it.
         return status == kNoData || status == kTruncated ? kGeneralError : status;
     }

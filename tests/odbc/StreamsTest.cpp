@@ -365,6 +365,28 @@ TEST_F(Streams, ABoundColumnGetsWhatFitsInWholeCharacters) {
     EXPECT_STREQ(text, "a€");
 }
 
+TEST_F(Streams, AStatusThatBreaksTheLinkIsReportedAsItself) {
+    for (const int status : {32768, 40000, 65535}) {
+        for (const bool bound : {false, true}) {
+            SCOPED_TRACE(testing::Message() << status << (bound ? ", bound" : ", read"));
+            Open();
+            Statement statement(connection), later(connection);
+            Select(statement, SQL_LONGVARCHAR, List("5"));
+            char text[8];
+            if (bound) statement.Must(SQLBindCol(statement, 1, SQL_C_CHAR, text, sizeof text, nullptr));
+            peer.Expect("AS").Reply(status).HangUp();
+            SQLRETURN code = statement.Fetch();
+            if (!bound) code = SQLGetData(statement, 1, SQL_C_CHAR, text, sizeof text, nullptr);
+            EXPECT_EQ(code, SQL_ERROR);
+            EXPECT_EQ(statement.Native(), status);
+            EXPECT_TRUE(statement.Message().ends_with("]\nCommunication link failure")) << statement.Error();
+            EXPECT_EQ(later.Execute("SELECT 1"), SQL_ERROR);
+            EXPECT_EQ(later.Native(), status);
+            SQLDisconnect(connection);
+        }
+    }
+}
+
 TEST_F(Streams, APrefetchedValueNeedsNoRequest) {
     Open("STREAMPREFETCH=100");
     Statement statement(connection);
