@@ -41,6 +41,8 @@ public:
     short CType() const { return cType_; }
     bool AnyDelivered() const { return anyDelivered_; }
     bool AnyReceived() const { return anyReceived_; }
+    // Whether all that the stream gave is one zero: how the server writes an empty value.
+    bool HoldsEmptyForm() const { return onlyNul_; }
 
 private:
     std::size_t Available() const { return bytes_.size() - delivered_; }
@@ -58,7 +60,7 @@ private:
     bool anyDelivered_ = false;
 
     bool anyReceived_ = false;
-    bool onlyNul_ = false;  // a value of one zero is how the server writes an empty one
+    bool onlyNul_ = false;
     SQLLEN total_ = 0;
     SQLLEN received_ = 0;
 };

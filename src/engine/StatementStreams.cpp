@@ -139,8 +139,9 @@ ErrorNumber Statement::ReadStream(const Buffer& target, long& length) {
         return kGeneralError;
     }
 
-    if (pieces_.AddStreamData(AsText(reply.Body()), SQL_NO_TOTAL) != static_cast<std::size_t>(count))
-        pieces_.MarkComplete();
+    const std::size_t received = pieces_.AddStreamData(AsText(reply.Body()), SQL_NO_TOTAL);
+    // An empty value is complete though it answers the one unit asked for beyond a buffer with no room.
+    if (received != static_cast<std::size_t>(count) || pieces_.HoldsEmptyForm()) pieces_.MarkComplete();
     const ErrorNumber code = pieces_.Deliver(target.data, target.length, length);
     if (code == kTruncated) pieces_.Abandon(target.data, target.length);
     return code;

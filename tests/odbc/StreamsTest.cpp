@@ -428,6 +428,10 @@ TEST_F(Streams, AnOutputParameterSaysWhenItsStreamDidNotFit) {
         {SQL_C_BINARY, 10, 11, kOk, "0123456789", SQL_SUCCESS, "0123456789", 10},
         {SQL_C_BINARY, 10, 11, kOk, "0123456789A", SQL_SUCCESS_WITH_INFO, "0123456789", SQL_NO_TOTAL},
         {SQL_C_WCHAR, 20, 5, kOk, std::string(kEmptyValue), SQL_SUCCESS, wideEnd, 0},
+        // An empty value needs no room but for the terminator.
+        {SQL_C_CHAR, 1, 1, kOk, std::string(kEmptyValue), SQL_SUCCESS, "\0"s, 0},
+        {SQL_C_BINARY, 0, 1, kOk, std::string(kEmptyValue), SQL_SUCCESS, "", 0},
+        {SQL_C_WCHAR, 4, 1, kOk, std::string(kEmptyValue), SQL_SUCCESS, wideEnd, 0},
         {SQL_C_WCHAR, 20, 5, kNullStream, "", SQL_SUCCESS, "", SQL_NULL_DATA},
         {SQL_C_WCHAR, 20, 5, kServerError, "", SQL_ERROR, "", 0},
     };
