@@ -92,10 +92,9 @@ SQLRETURN Statement::GetData(SQLUSMALLINT column, short cType, void* buffer, SQL
     long length = 0;
     const ErrorNumber code =
         continued ? RetrieveStream(target, length) : ReadFirstPiece(column, target, length);
-    // After a failure in a stream or in the middle of a value, "no more data" would pass what has come so
-    // far, even nothing, off as all of it.
-    const bool interrupted = !IsDelivered(code) && (continued || IsStream(record));
-    lastGetDataColumn = interrupted ? 0 : column;
+    // A value that a failure did not deliver is read afresh by the next call: "no more data" would pass what
+    // has come so far, even nothing, off as all of it.
+    lastGetDataColumn = IsDelivered(code) ? column : 0;
     if (indicator) Store<SQLLEN>(indicator, length == 0 && !piecewise ? SQL_NULL_DATA : length);
     if (!IsDelivered(code)) return Fail(UndeliveredReason(code, kInvalidLength));
 

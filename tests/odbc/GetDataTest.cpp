@@ -50,10 +50,21 @@ TEST_F(GetData, SoDoThoseOfNumbersAndDates) {
     }
 }
 
-TEST_F(GetData, AnIntegerColumnIsNeverCutIntoPieces) {
-    FetchValue(Integer(1234), SQL_INTEGER);
-    EXPECT_TRUE(Fails(statement, Get(1, SQL_C_CHAR, 4), error::kOutOfRange));
-    EXPECT_EQ(length, 4);
+TEST_F(GetData, AnIntegerColumnIsNeverCutIntoPiecesAndStaysToBeReadWhole) {
+    const std::tuple<SQLSMALLINT, SQLLEN, std::string> cases[] = {
+        {SQL_C_CHAR, 5, "12345"},
+        {SQL_C_CHAR, 2, "12345"},
+        {SQL_C_WCHAR, 0, WideBytes("12345")},
+    };
+    for (const auto& [cType, size, text] : cases) {
+        SCOPED_TRACE(testing::Message() << cType << ", " << size << " bytes");
+        FetchValue(Integer(12345), SQL_INTEGER);
+        EXPECT_TRUE(Fails(statement, Get(1, cType, size), error::kOutOfRange));
+        EXPECT_EQ(length, std::ssize(text));
+        statement.Must(Get(1, cType, sizeof buffer));
+        EXPECT_EQ(std::string(buffer, text.size()), text);
+        EXPECT_EQ(Get(1, cType, sizeof buffer), SQL_NO_DATA);
+    }
 }
 
 TEST_F(GetData, ADateAsTextNeedsADayNumberAndRoomForItsDigits) {
