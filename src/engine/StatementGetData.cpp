@@ -74,6 +74,11 @@ SQLRETURN Statement::GetData(SQLUSMALLINT column, short cType, void* buffer, SQL
                              SQLLEN* indicator) {
     if (!rows_.onRow)
         return Fail(kInvalidColumnNumber, "SQLGetData", "No Rows were fetched to perform SQLGetData with!");
+    // The driver does not say SQL_GD_BLOCK, so a cursor on several rows is on none of them.
+    if (rows_.rowsetSize > 1) {
+        return Fail(IsStatic() ? kNotCapable : kInvalidCursorPosition, "SQLGetData",
+                    "SQLGetData cannot read a rowset of more than one row");
+    }
     const Column& record = columnList[column - 1];
     if (cType == SQL_C_DEFAULT) cType = DefaultCType(record.SqlType());
     const bool piecewise = IsVariableLength(cType);

@@ -42,6 +42,7 @@ bool Statement::CheckOpenResult() {
 }
 
 Rowset Statement::InitExtendedFetch(SQLULEN size) {
+    rows_.rowsetSize = size;
     const SQLLEN* offset = rowBinding.rowBindOffsetPtr;
     Rowset rowset{size, options.rowBindSize, offset ? static_cast<SQLULEN>(*offset) : 0, {}};
     rowset.columns = PlanBoundColumns(rowset);

@@ -125,6 +125,7 @@ struct RowCursor {
     bool lastBlockReceived = false;
     ErrorNumber failure = kOk;  // a block was lost, so every later fetch fails too
     SQLULEN rowsPassed = 0;     // unlike rowsProcessed, counts the rows that failed to convert
+    SQLULEN rowsetSize = 1;     // of the fetch that the cursor stands on
     SQLLEN staticCursorRow = 0;
     unsigned link = 0;  // the connection's linkCount at the execution
 };

@@ -44,6 +44,7 @@ constexpr Message kMessages[] = {
     {469, L"Driver not capable", {L"HYC00", L"S1C00"}},
     {470, L"Option value changed", {L"01S02", L"01S02"}},
     {471, L"Duplicate cursor name", {L"3C000", L"3C000"}},
+    {472, L"Invalid cursor position", {L"HY109", L"S1109"}},
     {478, L"Result set mismatch"},
     {480, L"Invalid descriptor field identifier", {L"HY091", L"S1091"}},
     {481, L"Invalid attribute value", {L"HY024", L"S1009"}},

@@ -29,6 +29,7 @@ inline constexpr ErrorNumber kFetchTypeOutOfRange = 468;
 inline constexpr ErrorNumber kNotCapable = 469;
 inline constexpr ErrorNumber kOptionValueChanged = 470;
 inline constexpr ErrorNumber kDuplicateCursorName = 471;
+inline constexpr ErrorNumber kInvalidCursorPosition = 472;
 inline constexpr ErrorNumber kResultSetMismatch = 478;
 inline constexpr ErrorNumber kInvalidFieldIdentifier = 480;
 inline constexpr ErrorNumber kInvalidAttributeValue = 481;

@@ -140,6 +140,39 @@ TEST_F(GetData, AFixedLengthValueIsDeliveredWholeOrNotAtAll) {
     EXPECT_EQ(number, 2);
 }
 
+TEST_F(GetData, NoValueIsReadFromARowsetOfMoreThanOneRow) {
+    SQLDisconnect(connection);
+    Connect({}, "STATIC CURSORS=1");
+    peer.Always("CU");
+    const std::pair<SQLULEN, const char*> cases[] = {{SQL_CURSOR_FORWARD_ONLY, "HY109"},
+                                                     {SQL_CURSOR_STATIC, "HYC00"}};
+    for (const auto& [cursor, state] : cases) {
+        SCOPED_TRACE(state);
+        OdbcStatement<wchar_t> rows(connection);
+        rows.Must(rows.Set(SQL_ATTR_CURSOR_TYPE, cursor));
+        rows.Must(rows.Set(SQL_ATTR_ROW_ARRAY_SIZE, 3));
+        if (cursor == SQL_CURSOR_STATIC) {
+            peer.Expect("DX").Reply(status::kOk, kQueryDescription);
+            peer.Expect("FX").Reply(status::kOk, List(1, 3, "r1", "r2", "r3"));
+            peer.Expect("FX").Reply(status::kNoMoreData, List(4, 1, "r4"));
+        } else {
+            peer.Expect("DQ")
+                .Reply(status::kOk, kQueryDescription)
+                .Reply(status::kNoMoreData, List("r1", "r2", "r3", "r4"));
+        }
+        rows.Must(rows.Execute(kQuery));
+        rows.Must(rows.Fetch());
+        EXPECT_EQ(SQLGetData(rows, 1, SQL_C_CHAR, buffer, sizeof buffer, &length), SQL_ERROR);
+        EXPECT_EQ(rows.State(), state);
+
+        // The size that counts is that of the rowset which the cursor stands on.
+        rows.Must(rows.Set(SQL_ATTR_ROW_ARRAY_SIZE, 1));
+        EXPECT_EQ(SQLGetData(rows, 1, SQL_C_CHAR, buffer, sizeof buffer, &length), SQL_ERROR);
+        rows.Must(rows.Fetch());
+        EXPECT_EQ(rows.Get(1), "r4");
+    }
+}
+
 TEST_F(GetData, ThereMustBeSuchAColumnAndARow) {
     const auto refused = [&](SQLUSMALLINT column) {
         return Fails(statement, Get(column, SQL_C_CHAR, sizeof buffer), error::kInvalidColumn);
