@@ -247,7 +247,7 @@ public:
 
     // Statements read these without connMutex.
     std::atomic<std::uint16_t> sqlDialect = 0;
-    std::atomic<bool> longDataAsStreams = true;
+    std::atomic<bool> longDataAsStreams = true;  // how long values are sent; SET OPTION BLOB_SUPPORT sets it
     std::atomic<unsigned> streamPrefetchSize = 0;
     std::atomic<unsigned> linkCount = 0;  // tells a result of this link from one of an earlier link
 

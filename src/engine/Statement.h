@@ -163,9 +163,13 @@ private:
     }
     bool IsFastSelectStatement() const { return (fast_.statementFeatureOption & kFastSelect) != 0; }
     bool IsFastInsertStatement() const { return (fast_.statementFeatureOption & kFastInsert) != 0; }
+    // Whether a value goes to the server as a stream.
     bool IsStream(const Descriptor& descriptor) const {
         return IsLongType(descriptor.SqlType()) && ownerConnection->longDataAsStreams;
     }
+    // Whether the server sends one. SET OPTION BLOB_SUPPORT never reaches it, so it sends long values as
+    // streams whatever the option says.
+    static bool ArrivesAsStream(const Descriptor& descriptor) { return IsLongType(descriptor.SqlType()); }
 
     // ---- StatementBindings.cpp
     void KeepBoundParameters();

@@ -258,7 +258,7 @@ ErrorNumber Statement::ReadOutputValues() {
         if (!sent) StoreIndicator(parameter, SQL_NULL_DATA);
         if (sent && wanted) code = ReadOutputValue(parameter);
         if (sent) currentReply->Next();
-        streamRead = streamRead || (sent && wanted && IsStream(parameter));
+        streamRead = streamRead || (sent && wanted && ArrivesAsStream(parameter));
         if (outcome == kOk || (IsTruncation(outcome) && code != kOk && !IsTruncation(code))) outcome = code;
         TraceOutput(returnValue, i + 1, code, count - i - 1);
     }
@@ -271,7 +271,7 @@ ErrorNumber Statement::ReadOutputValue(const Parameter& parameter) {
                         parameter.bufferLength};
     long length = 0;
     ErrorNumber code = kOk;
-    if (IsStream(parameter)) {
+    if (ArrivesAsStream(parameter)) {
         currentReply->GetString(streamId);
         code = ReadStream(target, length);
     } else {

@@ -64,7 +64,7 @@ bool LacksRoomForDayNumber(ServerMessage& reply, SQLLEN capacity, long& length) 
     const Column& column = columnList[number - 1];
     if (pieces_.Active()) pieces_.End();
     SeekColumn(number);
-    if (IsStream(column) && !EnterPrefetchedValue()) return OpenStream(column, target, length);
+    if (ArrivesAsStream(column) && !EnterPrefetchedValue()) return OpenStream(column, target, length);
     const bool asText = target.cType == SQL_C_CHAR || (kUnicodeBuild && target.cType == SQL_C_WCHAR);
     if (asText && column.SqlType() == kSqlHorologDate) return BeginDateText(column, target, length);
     return BeginValue(column, target, length);

@@ -57,7 +57,7 @@ std::span<const BoundColumn> Statement::PlanBoundColumns(const Rowset& rowset) {
         const Column& column = columnList[number - 1];
         if (!column.Has(kBound)) continue;
         const auto elementSize = static_cast<SQLULEN>(std::max<SQLLEN>(column.bufferLength, 0));
-        fetchColumns_.push_back({&column, number, rowset.Stride(elementSize), IsStream(column),
+        fetchColumns_.push_back({&column, number, rowset.Stride(elementSize), ArrivesAsStream(column),
                                  ServerMessage::DeliveryFor(column.cType)});
     }
     return fetchColumns_;

@@ -303,10 +303,11 @@ TEST_F(Execute, LocalOptionsNeverReachTheServer) {
     statement.Must(statement.Execute());
     EXPECT_EQ(peer.Codes(), "HS CN");
 
-    // Long values now travel in the row, for every statement of the connection.
+    // The server, never told, still sends long values as streams.
     Statement other(connection);
-    Open(other, status::kNoMoreData, List("no stream id"), {{"a", SQL_LONGVARCHAR}});
-    EXPECT_EQ(Next(other), "no stream id");
+    Open(other, status::kNoMoreData, List("17"), {{"a", SQL_LONGVARCHAR}});
+    peer.Expect("AS").Body(List("17", 1023, 1)).Reply(status::kLastPiece, List(6) + "stream");
+    EXPECT_EQ(Next(other), "stream");
 }
 
 TEST_F(Execute, WithoutATextThereIsNothingToExecute) {

@@ -480,6 +480,35 @@ TEST_F(Streams, AnOutputParameterFillsItsBufferInAMultibyteLocale) {
     EXPECT_STREQ(text, "xxxxxxxxxx") << "a character is never left half";
 }
 
+TEST_F(Streams, TurningStreamsOffChangesOnlyWhatTheDriverSends) {
+    Open();
+    Statement statement(connection), other(connection);
+    Select(statement, SQL_LONGVARCHAR, List("17", "18"));
+    statement.Must(statement.Fetch());
+    other.Must(other.Execute("SET OPTION BLOB_SUPPORT = 0"));
+    Serve("long", false);
+    EXPECT_EQ(statement.Get(1), "long") << "a row fetched before";
+
+    char text[8];
+    statement.Must(SQLBindCol(statement, 1, SQL_C_CHAR, text, sizeof text, nullptr));
+    statement.Must(statement.Fetch());
+    EXPECT_STREQ(text, "long") << "a bound column";
+
+    statement.Must(SQLFreeStmt(statement, SQL_UNBIND));
+    Select(statement, SQL_WLONGVARCHAR, List("19"));
+    statement.Must(statement.Fetch());
+    EXPECT_EQ(statement.Get(1), "long") << "a new result";
+
+    statement.Must(SQLBindParameter(statement, 1, SQL_PARAM_OUTPUT, SQL_C_CHAR, SQL_LONGVARCHAR, 0, 0, text,
+                                    sizeof text, nullptr));
+    const std::string description = List(0) + CallParameterBlock({{SQL_LONGVARCHAR, 0, 0, 1, List("a", 4)}});
+    peer.Expect("DS").Reply(kOk, description + List("20", 0));
+    peer.Expect("JS").Body(List("20", 8)).Reply(kOk, "out");
+    peer.Always("CU");
+    statement.Must(statement.Execute("{call p(?)}"));
+    EXPECT_STREQ(text, "out") << "an output parameter";
+}
+
 TEST_F(Streams, EveryStreamRequestSettlesTheReadAheadFirst) {
     Open();
     Statement reader(connection), writer(connection);
