@@ -144,9 +144,11 @@ TEST_F(GetData, NoValueIsReadFromARowsetOfMoreThanOneRow) {
     SQLDisconnect(connection);
     Connect({}, "STATIC CURSORS=1");
     peer.Always("CU");
-    const std::pair<SQLULEN, const char*> cases[] = {{SQL_CURSOR_FORWARD_ONLY, "HY109"},
-                                                     {SQL_CURSOR_STATIC, "HYC00"}};
-    for (const auto& [cursor, state] : cases) {
+    const std::tuple<SQLULEN, std::string, std::string> cases[] = {
+        {SQL_CURSOR_FORWARD_ONLY, "HY109", "Invalid cursor position"},
+        {SQL_CURSOR_STATIC, "HYC00", "server error 469"},
+    };
+    for (const auto& [cursor, state, text] : cases) {
         SCOPED_TRACE(state);
         OdbcStatement<wchar_t> rows(connection);
         rows.Must(rows.Set(SQL_ATTR_CURSOR_TYPE, cursor));
@@ -164,6 +166,7 @@ TEST_F(GetData, NoValueIsReadFromARowsetOfMoreThanOneRow) {
         rows.Must(rows.Fetch());
         EXPECT_EQ(SQLGetData(rows, 1, SQL_C_CHAR, buffer, sizeof buffer, &length), SQL_ERROR);
         EXPECT_EQ(rows.State(), state);
+        EXPECT_TRUE(rows.Message().ends_with(text)) << rows.Error();
 
         // The size that counts is that of the rowset which the cursor stands on.
         rows.Must(rows.Set(SQL_ATTR_ROW_ARRAY_SIZE, 1));
