@@ -67,9 +67,10 @@ void StoreUnicodeSqlTypes(Connection& connection, Value value) {
     if constexpr (kUnicodeBuild) connection.settings.unicodeSqlTypes = IsOn(value);
 }
 
+// A number, as in the data source, so that " 1" and "01" ask for Kerberos too.
 void StoreAuthMethod(Connection& connection, Value value) {
     connection.settings.authMethodGiven = true;
-    connection.settings.authMethod = OneOrTwoElseZero(value);
+    connection.settings.authMethod = Number(value);
 }
 
 void StoreSecurityLevel(Connection& connection, Value value) {

@@ -20,8 +20,9 @@ TEST_F(MissingLibraryTest, ASharedMemoryHostStaysOnTcp) {
 }
 
 TEST_F(MissingLibraryTest, KerberosAndTlsFailByEveryRoadBeforeAByteIsSent) {
-    for (const char* keys : {"SECURITY LEVEL=10", "AUTHENTICATION METHOD=1", "AUTHENTICATION METHOD=2",
-                             "SERVER=SHM|x", "SERVER=ZIDUZEV"}) {
+    for (const char* keys :
+         {"SECURITY LEVEL=10", "AUTHENTICATION METHOD=1", "AUTHENTICATION METHOD=2",
+          "AUTHENTICATION METHOD= 1", "AUTHENTICATION METHOD=01", "SERVER=SHM|x", "SERVER=ZIDUZEV"}) {
         EXPECT_EQ(connection.Connect(peer.ConnectionString() + keys), SQL_ERROR) << keys;
         EXPECT_EQ(connection.Native(), 459) << keys;
         EXPECT_THAT(connection.Message(), testing::HasSubstr("Failed to load vexaconnect executable!"));
