@@ -107,6 +107,8 @@ int cpp_binding_connect(SQLHDBC handle, const wchar_t* host, const wchar_t* port
                         unsigned timeoutSeconds, bool transportOnly, bool* unicodeServer) {
     return With<Connection>(handle, __func__, [&](Connection& connection) -> int {
         TraceCall("connect()");
+        // The transport alone serves the connection that the driver's own connect made.
+        if (!transportOnly) connection.ForgetEarlierSettings();
         connection.settings.authMethod = kPasswordAuth;
         connection.settings.securityLevel = 0;
         if ((firstLocalBinding || secondLocalBinding) &&
@@ -126,6 +128,7 @@ int cpp_binding_secure_connect_ex(SQLHDBC handle, const wchar_t* host, const wch
                                   int timeoutSeconds, bool transportOnly, bool* unicodeServer) {
     return With<Connection>(handle, __func__, [&](Connection& connection) {
         TraceCall("secure connect()");
+        if (!transportOnly) connection.ForgetEarlierSettings();
         connection.settings.authMethod = securityLevel == kTlsSecurityLevel ? kTlsAuth : kKerberosAuth;
         connection.settings.securityLevel = securityLevel;
         connection.settings.servicePrincipal = OrEmpty(servicePrincipal);

@@ -72,7 +72,6 @@ struct ConnectionSettings {
     std::uint16_t authMethod = kPasswordAuth;
     std::uint16_t securityLevel = 0;
     std::wstring servicePrincipal;
-    timeval loginTimeout{kDefaultLoginSeconds, 0};
 
     // Unset until the connection string or, after logon, the data source decides.
     std::optional<bool> queryTimeoutEnabled;
@@ -80,6 +79,10 @@ struct ConnectionSettings {
     std::optional<bool> unicodeSqlTypes;  // never set in the 8-bit libraries
 
     bool driverOption = false;
+    std::optional<std::uint16_t> dialect;  // given by the keys; the connection's sqlDialect is in force
+
+    // Set through attributes, these outlast a connect.
+    timeval loginTimeout{kDefaultLoginSeconds, 0};
     SQLULEN isolationLevel = SQL_TXN_READ_UNCOMMITTED;
 };
 
@@ -142,8 +145,9 @@ public:
 
     void ParseDatasourceInfo(std::wstring_view text);
     void ODBCINILookup();
-    // Settings outlast a disconnect, but not a change from one data source to another.
-    void NameDataSource(std::wstring_view name);
+    // Each connect is made from its own arguments and its own data source: what an earlier one stored is
+    // forgotten, and what the attributes set stays.
+    void ForgetEarlierSettings();
 
     // ---- Opening and closing (ConnectionLogon.cpp).
 

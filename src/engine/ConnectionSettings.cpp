@@ -84,8 +84,13 @@ void StoreStreamPrefetch(Connection& connection, Value value) {
     connection.setStreamPrefetchSize(Number(value.substr(0, kMaxPrefetchDigits)), false);
 }
 
+void StoreSqlDialect(Connection& connection, std::uint16_t dialect) {
+    connection.sqlDialect = dialect;
+    connection.settings.dialect = dialect;
+}
+
 void StoreSqlDialect(Connection& connection, Value value) {
-    connection.sqlDialect = OneOrTwoElseZero(value);
+    StoreSqlDialect(connection, OneOrTwoElseZero(value));
 }
 
 // Tracing goes on even if the file cannot be made, since a LOGFILE key may yet name one that can.
@@ -208,7 +213,7 @@ void ApplyDataSourceOptions(Connection& connection) {
 
     if (connection.sqlDialect == 0) {
         const auto dialect = static_cast<std::uint16_t>(source.ReadNumberOption(L"SQLDialect"));
-        if (dialect <= kHighestDialect) connection.sqlDialect = dialect;
+        if (dialect <= kHighestDialect) StoreSqlDialect(connection, dialect);
     }
     StoreStreamPrefetch(connection, source.Read(L"StreamPrefetch", L"0", kNumberSize));
 
@@ -239,26 +244,17 @@ Connection::Connection(Environment* environment) : ownerEnvironment(environment)
 }
 
 void Connection::ParseDatasourceInfo(std::wstring_view text) {
-    const std::vector<Element> elements = SplitElements(text);
-    const auto named = std::ranges::find(elements, L"DSN", [](const Element& e) { return e.key->name; });
-    if (named != elements.end() && !settings.dsn.empty()) NameDataSource(named->value);
-
-    settings.authMethodGiven = false;
-    const std::uint16_t earlierLevel = std::exchange(settings.securityLevel, 0);
-    for (const Element& element : elements) element.key->store(*this, element.value);
-    // The level of an earlier connect goes with its method.
-    if (!settings.authMethodGiven && settings.securityLevel == 0) settings.securityLevel = earlierLevel;
+    ForgetEarlierSettings();
+    for (const Element& element : SplitElements(text)) element.key->store(*this, element.value);
 }
 
-// The last data source's host would otherwise stand in for this one's. What attributes have set stays.
-void Connection::NameDataSource(std::wstring_view name) {
-    if (!settings.dsn.empty() && settings.dsn != name) {
-        const ConnectionSettings earlier = std::exchange(settings, {});
-        settings.loginTimeout = earlier.loginTimeout;
-        settings.isolationLevel = earlier.isolationLevel;
-        if (earlier.namespaceFromAttribute) settings.namespaceName = earlier.namespaceName;
-    }
-    settings.dsn = name;
+void Connection::ForgetEarlierSettings() {
+    ConnectionSettings earlier = std::exchange(settings, {});
+    settings.loginTimeout = earlier.loginTimeout;
+    settings.isolationLevel = earlier.isolationLevel;
+    if (earlier.namespaceFromAttribute) settings.namespaceName = std::move(earlier.namespaceName);
+    if (earlier.dialect == sqlDialect) sqlDialect = 0;  // unless an attribute has set it since
+    streamPrefetchSize = 0;
 }
 
 void Connection::ODBCINILookup() {

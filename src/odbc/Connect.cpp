@@ -103,13 +103,11 @@ SQLRETURN Connect(SQLHDBC handle, TextIn dsn, TextIn user, TextIn password) {
     return Enter<Connection>(handle, {"SQLConnect", "SQLConnectW"}, onEntry, [&](Connection& connection) {
         if (!dsn.IsValid() || !user.IsValid() || !password.IsValid()) return connection.Fail(kInvalidLength);
         ConnectionSettings& settings = connection.settings;
-        settings.authMethodGiven = false;
-        // The wide driver keeps a setting for a null pointer; to the 8-bit drivers it is an empty text, which
-        // the data source then completes.
-        const auto given = [](const TextIn& text) { return !kUnicodeBuild || !text.IsNull(); };
-        if (given(dsn)) connection.NameDataSource(dsn.Wide());
-        if (given(user)) settings.uid = user.Wide();
-        if (given(password)) settings.pwd = password.Wide();
+        // A null pointer is an empty text, which the data source then completes.
+        connection.ForgetEarlierSettings();
+        settings.dsn = dsn.Wide();
+        settings.uid = user.Wide();
+        settings.pwd = password.Wide();
         connection.ODBCINILookup();
         return connection.Connect();
     });

@@ -45,6 +45,17 @@ TEST_F(BindingTest, AConnectReportsWhatTheLogonLearned) {
     EXPECT_EQ(cpp_binding_get_record_len(NewMessenger().get()), 0);
 }
 
+// The binding names every setting it needs: the keys of an earlier connect do not apply.
+TEST_F(BindingTest, AConnectTakesNothingFromAnEarlierConnectString) {
+    peer.Always("SN").Reply();
+    Connect({}, "STREAMPREFETCH=500;STATIC CURSORS=1");
+    connection.Must(SQLDisconnect(connection));
+    peer.Logon();
+    ASSERT_EQ(BindingConnect(), 0);
+    peer.Finish();
+    EXPECT_EQ(peer.Codes(), "HS CN SN DC HS CN");
+}
+
 TEST_F(BindingTest, HeadersAreNumberedAfterTheLastBlock) {
     ASSERT_EQ(BindingConnect(true), 0);
     const Messenger messenger = NewMessenger();

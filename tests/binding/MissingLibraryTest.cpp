@@ -22,7 +22,8 @@ TEST_F(MissingLibraryTest, ASharedMemoryHostStaysOnTcp) {
 TEST_F(MissingLibraryTest, KerberosAndTlsFailByEveryRoadBeforeAByteIsSent) {
     for (const char* keys :
          {"SECURITY LEVEL=10", "AUTHENTICATION METHOD=1", "AUTHENTICATION METHOD=2",
-          "AUTHENTICATION METHOD= 1", "AUTHENTICATION METHOD=01", "SERVER=SHM|x", "SERVER=ZIDUZEV"}) {
+          "AUTHENTICATION METHOD= 1", "AUTHENTICATION METHOD=01", "SERVER=SHM|x;AUTHENTICATION METHOD=1",
+          "SERVER=ZIDUZEV;AUTHENTICATION METHOD=2"}) {
         EXPECT_EQ(connection.Connect(peer.ConnectionString() + keys), SQL_ERROR) << keys;
         EXPECT_EQ(connection.Native(), 459) << keys;
         EXPECT_THAT(connection.Message(), testing::HasSubstr("Failed to load vexaconnect executable!"));

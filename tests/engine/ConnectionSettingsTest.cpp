@@ -110,24 +110,33 @@ TEST_F(ConnectionSettingsTest, TheDataSourceFillsWhatIsEmpty) {
     }
 }
 
-TEST_F(ConnectionSettingsTest, ASecondConnectKeepsOnlyWhatStillApplies) {
+// Of an earlier connect, only what the attributes set stays.
+TEST_F(ConnectionSettingsTest, ASecondConnectKeepsNothingOfTheFirst) {
     folder.Write("odbc.ini", "[a]\nHost=h\nUID=u\nPassword=p\n[b]\nHost=g\nUID=v\n");
     const struct {
         const wchar_t *first, *second;
         const char* expected;
     } cases[] = {
-        {L"DSN=a;PORT=8", L"DSN=a", "dsn=a host=h port=8 uid=u pwd=p"},
+        {L"DSN=a;PORT=8", L"DSN=a", "dsn=a host=h uid=u pwd=p"},
         {L"DSN=a;PORT=8", L"DATABASE=n;DSN=b", "dsn=b host=g namespace=n uid=v"},
-        {L"SECURITY LEVEL=10", L"PORT=8", "port=8 level=10"},
+        {L"SECURITY LEVEL=10", L"PORT=8", "port=8"},
         {L"AUTHENTICATION METHOD=2", L"AUTHENTICATION METHOD=0", ""},
+        {L"DRIVER=x;HOST=h;PORT=8;UID=w;PWD=q;DATABASE=n;STATIC CURSORS=1;QUERY TIMEOUT=1;SQLDIALECT=1;"
+         L"STREAMPREFETCH=5;AUTHENTICATION METHOD=1;SERVICE PRINCIPAL NAME=s",
+         L"DSN=b", "dsn=b host=g uid=v"},
+        {L"DSN=a;UID=w;PWD=q", L"DRIVER=x", "driver=x"},
     };
     for (const auto& [first, second, expected] : cases) {
         Connection reused(nullptr);
+        reused.settings.loginTimeout = {7, 0};
+        reused.settings.isolationLevel = kTxnReadVerified;
         for (const wchar_t* text : {first, second}) {
             reused.ParseDatasourceInfo(text);
             reused.ODBCINILookup();
         }
         EXPECT_EQ(Describe(reused), expected) << support::ToUtf8(second);
+        EXPECT_EQ(reused.settings.loginTimeout.tv_sec, 7);
+        EXPECT_EQ(reused.settings.isolationLevel, kTxnReadVerified);
     }
 }
 

@@ -52,8 +52,9 @@ TEST_F(LogonTest, AnEightBitServerGetsCredentialsInItsCodePage) {
     EXPECT_EQ(peer.Last("CN").body, List("USER", "\xC7", Null) + Client() + List("127.0.0.1", "", 2, 1, 3));
 
     WriteDataSource("PassThru=1\n");
-    settings.dsn = L"a";
-    LogOn({.unicode = false, .locale = "CP1251"}, "UID=Ж;PWD=" + std::string(600, 'x'));
+    peer.Logon({.unicode = false, .locale = "CP1251"});
+    Configure("DSN=a;DATABASE=USER;UID=Ж;PWD=" + std::string(600, 'x'));
+    ASSERT_EQ(connection.Connect(), SQL_SUCCESS);
     EXPECT_EQ(connection.codePageTable, kNoCodePage);
     EXPECT_THAT(peer.Last("CN").body,
                 testing::StartsWith(List("USER", Scramble("Ж"), std::string(500, 'y'))));

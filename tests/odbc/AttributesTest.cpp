@@ -155,7 +155,7 @@ TEST_F(Attributes, ALiveConnectionKeepsItsNamespaceAndFeatures) {
     EXPECT_EQ(connection.State(), "");
 
     peer.Logon();
-    connection.Must(connection.Connect(""));
+    connection.Must(connection.Connect("SERVER=127.0.0.1;PORT=" + std::to_string(peer.Port())));
     EXPECT_THAT(peer.Last("CN").body, testing::StartsWith(List("OTHER")));
 }
 

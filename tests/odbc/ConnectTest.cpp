@@ -6,6 +6,7 @@ namespace {
 using namespace support;
 using testing::HasSubstr;
 using testing::Not;
+using testing::StartsWith;
 using Wide = Argument<wchar_t>;
 
 class Connecting : public PeerTest<wchar_t> {
@@ -83,16 +84,62 @@ TEST_F(Connecting, AFailureLeavesTheOutputAlone) {
     EXPECT_EQ(connection.State(), "HY090");
 }
 
-TEST_F(Connecting, ANullArgumentKeepsItsSetting) {
-    peer.Logon();
-    ASSERT_TRUE(
-        connection.Ok(SQLConnectW(connection, Wide("shop"), 5, Wide("bobby"), 3, Wide("pw"), SQL_NTS)));
-    ASSERT_TRUE(connection.Ok(SQLDisconnect(connection)));
-    peer.Logon();
-    ASSERT_TRUE(connection.Ok(SQLConnectW(connection, nullptr, 0, nullptr, SQL_NTS, nullptr, SQL_NTS)));
+TEST_F(Connecting, ANullArgumentIsEmptyAndTheDataSourceCompletesIt) {
+    const auto logon = [&](SQLWCHAR* user, SQLSMALLINT userLength, SQLWCHAR* password) {
+        peer.Logon();
+        EXPECT_TRUE(
+            connection.Ok(SQLConnectW(connection, Wide("shop"), 5, user, userLength, password, SQL_NTS)));
+        connection.Must(SQLDisconnect(connection));
+        return peer.Last("CN").body;
+    };
+    EXPECT_THAT(logon(Wide("bobby"), 3, Wide("pw")),
+                StartsWith(List("SHOP", Scramble("bob"), Scramble("pw"))));
+    EXPECT_THAT(logon(nullptr, SQL_NTS, nullptr),
+                StartsWith(List("SHOP", Scramble("ann"), Scramble("from;file"))));
+}
 
-    EXPECT_EQ(peer.Codes(), "HS CN DC HS CN");
-    EXPECT_THAT(peer.Last("CN").body, testing::StartsWith(List("SHOP", Scramble("bob"), Scramble("pw"))));
+// Each connect is made from its own arguments and its own data source. Before each case the handle has
+// connected to the peer with every key that the peer's string names.
+TEST_F(Connecting, AConnectTakesNothingFromTheOneBefore) {
+    ScriptedPeer other;
+    const std::string otherPort = std::to_string(other.Port());
+    const ScopedDataSources named("[other]\nHost=127.0.0.1\nPort=" + otherPort +
+                                  "\nUID=zed\nPassword=zpw\n[nohost]\nUID=zed\n");
+    const std::string otherServer = "SERVER=127.0.0.1;PORT=" + otherPort;
+    const struct {
+        bool driverConnect;
+        std::string text;       // the connection string, or the data source of SQLConnectW
+        std::string logon;      // how the other server's "CN" begins; empty when no server is reached
+        std::string completed;  // how the completed string begins
+    } cases[] = {
+        {true, "DRIVER=Vexa;" + otherServer + ";DATABASE=USER", List("USER", Null, Null),
+         "DRIVER=Vexa;" + otherServer + ";DATABASE=USER;AUTHENTICATION METHOD=0;UID=;PWD=;STATIC CURSORS=0;"},
+        {false, "other", List("", Scramble("zed"), Scramble("zpw")), ""},
+        {true, "DSN=other", List("", Scramble("zed"), Scramble("zpw")),
+         "DSN=other;" + otherServer + ";DATABASE=;AUTHENTICATION METHOD=0;UID=zed;PWD=zpw;STATIC CURSORS=0;"},
+        {true, "DSN=nohost", "", ""},
+    };
+    for (const auto& [driverConnect, text, logon, completed] : cases) {
+        SCOPED_TRACE(text);
+        peer.Logon();
+        connection.Must(connection.Connect(peer.ConnectionString() + "STATIC CURSORS=1"));
+        connection.Must(SQLDisconnect(connection));
+
+        if (!logon.empty()) other.Logon();
+        wchar_t out[512] = {};
+        const SQLRETURN code = driverConnect
+                                   ? DriverConnect(text, out, 512)
+                                   : SQLConnectW(connection, Wide(text), SQL_NTS, nullptr, 0, nullptr, 0);
+        if (logon.empty()) {
+            EXPECT_EQ(code, SQL_ERROR);
+            continue;
+        }
+        EXPECT_TRUE(connection.Ok(code));
+        EXPECT_THAT(other.Last("CN").body, StartsWith(logon));
+        EXPECT_THAT(ToUtf8(out), StartsWith(completed));
+        connection.Must(SQLDisconnect(connection));
+    }
+    other.Finish();
 }
 
 // A byte that is not UTF-8 belongs to a file written in Latin-1, and is read so.
