@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/Connection.h"
+#include "engine/ConnectionString.h"
 #include "engine/Statement.h"
 #include "runtime/Ascii.h"
 #include "runtime/Convchar.h"
@@ -137,22 +138,23 @@ constexpr ConnectionKey kConnectionKeys[] = {
 
 struct Element {
     const ConnectionKey* key;
-    Value value;
+    std::wstring value;
 };
 
 // Those with a known key. An empty element ends the string; one without "=" is both the key and the value.
 std::vector<Element> SplitElements(std::wstring_view text) {
     std::vector<Element> elements;
     while (!text.empty() && text.front() != L';') {
-        const std::wstring_view element = text.substr(0, text.find(L';'));
-        text.remove_prefix(std::min(element.size() + 1, text.size()));
-
-        const std::size_t equals = element.find(L'=');
-        const std::wstring_view name = element.substr(0, equals);
-        const Value value = equals == element.npos ? element : element.substr(equals + 1);
+        const std::size_t equals = std::min(text.find_first_of(L"=;"), text.size());
+        const std::wstring_view name = text.substr(0, equals);
+        const bool hasValue = equals < text.size() && text[equals] == L'=';
+        const std::size_t end = hasValue ? ValueEnd(text, equals + 1) : equals;
+        const std::wstring value =
+            hasValue ? UnbracedValue(text.substr(equals + 1, end - equals - 1)) : std::wstring(name);
         for (const ConnectionKey& key : kConnectionKeys) {
             if (EqualsIgnoringCase(name, key.name)) elements.push_back({&key, value});
         }
+        text.remove_prefix(std::min(end + 1, text.size()));
     }
     return elements;
 }

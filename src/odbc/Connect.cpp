@@ -2,6 +2,7 @@
 #include <cwctype>
 #include <string>
 
+#include "engine/ConnectionString.h"
 #include "odbc/TextFunctions.h"
 #include "runtime/Ascii.h"
 #include "runtime/Encodings.h"
@@ -13,17 +14,6 @@ namespace {
 constexpr std::wstring_view kDefaultPort = L"1972";
 constexpr std::wstring_view kPasswordKey = L"PWD=";
 constexpr std::wstring_view kPasswordMask = L"*";
-
-// Where the value at `start` ends. One in braces may hold a ';', and "}}" in it does not close it.
-std::size_t ValueEnd(std::wstring_view text, std::size_t start) {
-    std::size_t position = start;
-    if (text.substr(start).starts_with(L'{')) {
-        position = text.find(L'}', start);
-        while (position != text.npos && text.substr(position).starts_with(L"}}"))
-            position = text.find(L'}', position + 2);
-    }
-    return std::min(text.find(L';', position), text.size());
-}
 
 // A connection string as the trace may show it: in upper case and without any password.
 std::wstring Masked(std::wstring text) {
@@ -43,14 +33,14 @@ std::wstring Masked(std::wstring text) {
 }
 
 std::wstring Credentials(const ConnectionSettings& settings, std::wstring_view password) {
-    const std::wstring login = (L";UID=" + settings.uid + L";PWD=").append(password);
+    const std::wstring login = L";UID=" + BracedValue(settings.uid) + L";PWD=" + BracedValue(password);
+    const std::wstring principal = BracedValue(settings.servicePrincipal);
     switch (settings.authMethod) {
         case kKerberosAuth:
             return L";AUTHENTICATION METHOD=1;SECURITY LEVEL=" + std::to_wstring(settings.securityLevel) +
-                   L";SERVICE PRINCIPAL NAME=" + settings.servicePrincipal;
+                   L";SERVICE PRINCIPAL NAME=" + principal;
         case kTlsAuth:
-            return L";AUTHENTICATION METHOD=2;SECURITY LEVEL=10;SSL SERVER NAME=" +
-                   settings.servicePrincipal + login;
+            return L";AUTHENTICATION METHOD=2;SECURITY LEVEL=10;SSL SERVER NAME=" + principal + login;
         default: return L";AUTHENTICATION METHOD=0" + login;
     }
 }
@@ -59,10 +49,11 @@ std::wstring Credentials(const ConnectionSettings& settings, std::wstring_view p
 std::wstring CompletedString(const Connection& connection, const std::wstring& given,
                              std::wstring_view password) {
     const ConnectionSettings& settings = connection.settings;
-    std::wstring text = !settings.dsn.empty()          ? L"DSN=" + settings.dsn
-                        : !settings.driverName.empty() ? L"DRIVER=" + settings.driverName
+    std::wstring text = !settings.dsn.empty()          ? L"DSN=" + BracedValue(settings.dsn)
+                        : !settings.driverName.empty() ? L"DRIVER=" + BracedValue(settings.driverName)
                                                        : given;
-    text += L";SERVER=" + settings.host + L";PORT=" + settings.port + L";DATABASE=" + settings.namespaceName;
+    text += L";SERVER=" + BracedValue(settings.host) + L";PORT=" + BracedValue(settings.port) +
+            L";DATABASE=" + BracedValue(settings.namespaceName);
     text += Credentials(settings, password);
     text += settings.staticCursors.value_or(false) ? L";STATIC CURSORS=1" : L";STATIC CURSORS=0";
     // This key switches the time-out off.

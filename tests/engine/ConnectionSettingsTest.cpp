@@ -62,6 +62,13 @@ TEST(ConnectionString, KeysBecomeSettings) {
         {L"DISABLE QUERY TIMEOUT=0;STATIC CURSORS=;UNICODESQLTYPES=y", "timeout=on static=off unicode=off"},
         {L"SQLDIALECT=2;STREAMPREFETCH=100000", "dialect=2 prefetch=100000"},
         {L"STREAMPREFETCH=5;STREAMPREFETCH=100001;STREAMPREFETCH=-1", "prefetch=5"},
+        // A value in braces may hold any character; "}}" stands for "}".
+        {L"PORT=7;UID=u;PWD={x;PORT=9;Z=}", "port=7 uid=u pwd=x;PORT=9;Z="},
+        {L"PWD={demo};DRIVER={Vexa ODBC}", "driver=Vexa ODBC pwd=demo"},
+        {L"PWD={a}}b}}};UID={};DATABASE={{n}", "namespace={n pwd=a}b}"},
+        {L"PWD={x}y;UID=u", "uid=u pwd=x"},
+        {L"UID=u;PWD={x;PORT=9", "uid=u pwd=x;PORT=9"},
+        {L"PWD= {x;PORT=9};UID=a}b", "port=9} uid=a}b pwd= {x"},
     };
     for (const auto& [text, expected] : cases) {
         Connection connection(nullptr);

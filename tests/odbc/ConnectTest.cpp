@@ -142,6 +142,37 @@ TEST_F(Connecting, AConnectTakesNothingFromTheOneBefore) {
     other.Finish();
 }
 
+// Nothing inside braces becomes a key, and the completed string braces what needs it.
+TEST_F(Connecting, ABracedValueIsOneValue) {
+    const std::string secret = "x;PORT=" + std::to_string(peer.Port() + 1) + ";Z=}";
+    const std::string password = "{x;PORT=" + std::to_string(peer.Port() + 1) + ";Z=}}}";
+    wchar_t out[512] = {};
+    peer.Logon();
+    connection.Must(DriverConnect(peer.ConnectionString() + "UID={alice};PWD=" + password, out, 512));
+    const std::string completed = ToUtf8(out);
+    EXPECT_THAT(completed, HasSubstr(";UID=alice;PWD=" + password + ";"));
+    connection.Must(SQLDisconnect(connection));
+
+    peer.Logon();
+    connection.Must(DriverConnect("DSN=shop", out, 512));
+    EXPECT_THAT(ToUtf8(out), HasSubstr(";UID=ann;PWD={from;file};"));
+    connection.Must(SQLDisconnect(connection));
+
+    // The completed strings open the same connections again.
+    for (const std::string& again : {completed, ToUtf8(out)}) {
+        peer.Logon();
+        connection.Must(DriverConnect(again, out, 512));
+        connection.Must(SQLDisconnect(connection));
+    }
+    const std::vector<Request> requests = peer.Requests();
+    const std::string alice = List("USER", Scramble("alice"), Scramble(secret));
+    const std::string ann = List("SHOP", Scramble("ann"), Scramble("from;file"));
+    EXPECT_THAT(requests.at(1).body, StartsWith(alice));
+    EXPECT_THAT(requests.at(4).body, StartsWith(ann));
+    EXPECT_THAT(requests.at(7).body, StartsWith(alice));
+    EXPECT_THAT(requests.at(10).body, StartsWith(ann));
+}
+
 // A byte that is not UTF-8 belongs to a file written in Latin-1, and is read so.
 TEST_F(Connecting, DataSourceValuesAreReadInTheLocale) {
     const ScopedDataSources named("[utf8]\nHost=127.0.0.1\nPort=" + port + "\nNamespace=Z\xC3\xBCrich\n" +
