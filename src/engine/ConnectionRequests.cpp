@@ -38,13 +38,15 @@ SQLRETURN SetReadVerified(Connection& connection, std::uint32_t messageId) {
     if (connection.protocolVersion < ProtocolWith::IsolationRequest) {
         VEXA_TRACE(kTraceError, kOptionTag, "SQL_TXN_READ_VERIFIED not supported for protocol %d",
                    connection.protocolVersion);
-        return SQL_ERROR;
+        return connection.Fail(kNotCapable);
     }
     constexpr int kLevel = kTxnReadVerified;
     const std::optional<int> inForce = ExchangeIsolationLevel(connection, messageId, kLevel);
-    if (inForce == kLevel) return SQL_SUCCESS;
-    if (inForce) VEXA_TRACE(kTraceError, kOptionTag, "Server Rejected isolation level: %d", kLevel);
-    return SQL_ERROR;
+    if (!inForce || *inForce == kLevel) return inForce ? SQL_SUCCESS : SQL_ERROR;
+    VEXA_TRACE(kTraceError, kOptionTag, "Server Rejected isolation level: %d", kLevel);
+    connection.errorText = L"The server refused the isolation level " + std::to_wstring(kLevel) +
+                           L" and kept " + std::to_wstring(*inForce);
+    return connection.Fail(kGeneralError);
 }
 
 bool RefuseToken(Connection& connection, const char* reason) {

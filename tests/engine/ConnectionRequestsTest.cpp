@@ -50,11 +50,16 @@ TEST_F(ConnectionRequestsTest, ReadVerifiedMustBeConfirmed) {
     settings.isolationLevel = kTxnReadVerified;
     peer.Expect("IL").MessageId(3).Body(List(32)).Reply(0, List(32));
     EXPECT_EQ(connection.SetTransactionOption(kIsolationOption), SQL_SUCCESS);
+    // Every refusal leaves its reason.
     peer.Expect("IL").Reply(0, List(2));
     EXPECT_EQ(connection.SetTransactionOption(kIsolationOption), SQL_ERROR);
+    EXPECT_EQ(connection.errorCode, kGeneralError);
+    EXPECT_EQ(connection.errorText, L"The server refused the isolation level 32 and kept 2");
 
+    connection.ClearDiagnostics();
     connection.protocolVersion = 51;
     EXPECT_EQ(connection.SetTransactionOption(kIsolationOption), SQL_ERROR);
+    EXPECT_EQ(connection.errorCode, kNotCapable);
     EXPECT_EQ(connection.msgSeq, 5);
 }
 

@@ -126,6 +126,7 @@ TEST_F(Attributes, TheIsolationLevelIsTheServers) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         peer.Expect("IL").Body(List(32)).Reply(status::kOk, List(2));
         EXPECT_EQ(connection.Set(SQL_ATTR_TXN_ISOLATION, SQL_TXN_READ_VERIFIED), SQL_ERROR);
+        EXPECT_EQ(connection.State(), "HY000");
     }
 
     peer.Expect("IL").Body(List(0)).Reply(status::kOk, List(32));
