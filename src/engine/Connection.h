@@ -275,6 +275,7 @@ private:
     void PrepareToConnect();
     void MeetServer(std::unique_ptr<CommDevice> device);
     ErrorNumber SendLogonMessage();
+    SQLRETURN BringIsolationLevel();
     ErrorNumber Handshake();
     void WriteLogon(ClientMessage& request) const;
     void ReadLogonReply();

@@ -143,9 +143,10 @@ SQLRETURN Connection::Connect() {
     if (sharedMemory.shmRequested && SharedMemoryDevice::IsLoaded()) SwitchToSharedMemory();
     SetState(kConnected);
     ApplyOptionsAfterLogon();
-    if (!Is(kConnected)) return SQL_ERROR;  // the link has failed under an option's request
+    const SQLRETURN code = Is(kConnected) ? BringIsolationLevel() : SQL_ERROR;
+    if (!Is(kConnected)) return SQL_ERROR;  // the link has failed under a request after the logon
     Device().SetBlocking(true);             // only now, since a blocking socket knows no time-out
-    return SQL_SUCCESS;
+    return code;
 }
 
 ErrorNumber Connection::DeviceConnect() {
@@ -187,6 +188,16 @@ void Connection::PrepareToConnect() {
     if (settings.authMethod == kTlsAuth) settings.securityLevel = kTlsSecurityLevel;
     if (settings.authMethod != kPasswordAuth && settings.securityLevel == 0)
         settings.securityLevel = kDefaultKerberosLevel;
+}
+
+// The logon carries only read uncommitted or read committed; the server's own level is asked for after it.
+// Where it is not taken, the logon's level is in force, and the connect says so.
+SQLRETURN Connection::BringIsolationLevel() {
+    if (settings.isolationLevel != kTxnReadVerified) return SQL_SUCCESS;
+    if (SetTransactionOption(kIsolationOption) == SQL_SUCCESS) return SQL_SUCCESS;
+    if (!Is(kConnected)) return SQL_ERROR;
+    settings.isolationLevel = SQL_TXN_READ_COMMITTED;
+    return Warn(kOptionValueChanged);
 }
 
 // Until a new link ends them, the rows that came from the last server may still be read, and need its traits.

@@ -114,9 +114,11 @@ SQLRETURN DriverConnect(SQLHDBC handle, TextIn in, SqlChar* out, SQLSMALLINT out
     const auto connect = [&](Connection& connection) -> SQLRETURN {
         if (!in.IsValid()) return connection.Fail(kInvalidLength);
         const std::wstring given = in.Wide();
-        if (ConnectWithString(connection, given) != SQL_SUCCESS) return SQL_ERROR;
-        return AnswerText(connection, CompletedString(connection, given, connection.settings.pwd), completed,
-                          outLength);
+        const SQLRETURN connected = ConnectWithString(connection, given);
+        if (connected == SQL_ERROR) return connected;
+        const SQLRETURN answered = AnswerText(
+            connection, CompletedString(connection, given, connection.settings.pwd), completed, outLength);
+        return answered == SQL_SUCCESS ? connected : answered;
     };
     const auto onReturn = [&](const char* tag, SQLRETURN code) {
         std::wstring shown = in.Wide();

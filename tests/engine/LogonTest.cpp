@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "ConnectionFixture.h"
 #include "runtime/MachineInformation.h"
 
@@ -89,6 +91,32 @@ TEST_F(LogonTest, AReconnectionOffersTheDriversProtocolAndTheAcceptedFeatures) {
     EXPECT_THAT(peer.Last("CN").body, testing::EndsWith(List("127.0.0.1", "", 1, 0, 0)));
 }
 
+TEST_F(LogonTest, TheServersOwnIsolationLevelIsAskedForAfterTheLogon) {
+    const struct {
+        std::function<void(support::ScriptedPeer::StepBuilder&)> answer;
+        SQLRETURN code;
+        int error;
+        SQLULEN level;
+    } cases[] = {
+        {[](auto& step) { step.Reply(0, List(32)); }, SQL_SUCCESS, kOk, kTxnReadVerified},
+        {[](auto& step) { step.Reply(0, List(2)); }, SQL_SUCCESS_WITH_INFO, kOptionValueChanged, 2},
+        {[](auto& step) { step.Reply(400); }, SQL_SUCCESS_WITH_INFO, kOptionValueChanged, 2},
+        {[](auto& step) { step.HangUp(); }, SQL_ERROR, kSocketErrorBase + ECONNRESET, kTxnReadVerified},
+    };
+    for (const auto& [answer, code, error, level] : cases) {
+        settings.isolationLevel = kTxnReadVerified;
+        peer.Logon();
+        answer(peer.Expect("IL").Body(List(32)));
+        const unsigned offered = connection.featureOptions;
+        EXPECT_EQ(Connect(), code) << error;
+        EXPECT_EQ(connection.errorCode, error);
+        EXPECT_EQ(settings.isolationLevel, level);
+        EXPECT_EQ(connection.Is(kConnected), code != SQL_ERROR);
+        EXPECT_THAT(peer.Last("CN").body, testing::EndsWith(List(1, 1, offered)));  // read committed
+        connection.Disconnect(true);
+    }
+}
+
 TEST_F(LogonTest, AFailureLeavesItsReasonAndNoLink) {
     const auto expectFailure = [&](int code, const std::wstring& text, const std::string& keys = {}) {
         connection.ClearDiagnostics();
@@ -177,6 +205,15 @@ TEST(LogonDeathTest, OnlyPlexorMayUseAnOldServer) {
         EXPECT_EQ(connection.Connect(), SQL_SUCCESS);
         EXPECT_THAT(peer.Last("CN").body, testing::EndsWith(List("", 1, 0)));
         EXPECT_EQ(connection.featureOptions, 0);
+
+        // This protocol cannot ask for the server's own level.
+        connection.settings.isolationLevel = kTxnReadVerified;
+        peer.Logon({.protocolVersion = 51});
+        EXPECT_EQ(connection.Connect(), SQL_SUCCESS_WITH_INFO);
+        EXPECT_EQ(connection.errorCode, kOptionValueChanged);
+        EXPECT_EQ(connection.settings.isolationLevel, SQL_TXN_READ_COMMITTED);
+        peer.Finish();
+        EXPECT_EQ(peer.Codes(), "HS CN HS CN");
 
         peer.Expect("HS").Reply(0, HandshakeReply({.protocolVersion = 50}));
         EXPECT_EQ(connection.Connect(), SQL_ERROR);

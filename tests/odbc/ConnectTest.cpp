@@ -1,5 +1,6 @@
 // Connecting, the completed connection string, and ending transactions.
 #include "odbc/Surface.h"
+#include "odbc/vexaodbc.h"
 
 namespace {
 
@@ -198,6 +199,39 @@ TEST_F(Connecting, TheTraceShowsNoPassword) {
     EXPECT_THAT(trace.Text(), HasSubstr(";UID=ANN;PWD=*;STATIC CURSORS=0;"));
     EXPECT_THAT(trace.Text(), HasSubstr("DSN: shop\n    USERNAME: bob\n"));
     EXPECT_THAT(trace.Text(), Not(testing::ContainsRegex("fourth|FOURTH")));
+}
+
+// The logon carries only read uncommitted or read committed, so the server's own level follows it.
+TEST_F(Connecting, AnIsolationLevelSetBeforehandIsBroughtToEveryServer) {
+    const auto level = [&] {
+        SQLUINTEGER value = 0;
+        connection.Must(SQLGetConnectAttrW(connection, SQL_ATTR_TXN_ISOLATION, &value, 0, nullptr));
+        return value;
+    };
+    connection.Must(connection.Set(SQL_ATTR_DRIVER_TXN_ISOLATION, SQL_TXN_READ_VERIFIED));
+    for (int reconnect = 0; reconnect < 2; ++reconnect) {
+        peer.Logon();
+        peer.Expect("IL").Body(List(32)).Reply(status::kOk, List(32));
+        connection.Must(connection.Connect(peer.ConnectionString()));
+        peer.Expect("IL").Body(List(0)).Reply(status::kOk, List(32));
+        EXPECT_EQ(level(), 32u);
+        connection.Must(SQLDisconnect(connection));
+    }
+
+    // Refused, the level is the logon's.
+    peer.Logon();
+    peer.Expect("IL").Body(List(32)).Reply(status::kOk, List(2));
+    wchar_t out[512];
+    EXPECT_EQ(DriverConnect(peer.ConnectionString(), out, 512), SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(connection.State(), "01S02");
+    EXPECT_THAT(ToUtf8(out), StartsWith("DRIVER=Vexa;"));
+    peer.Expect("IL").Body(List(0)).Reply(status::kOk, List(2));
+    EXPECT_EQ(level(), 2u);
+    connection.Must(SQLDisconnect(connection));
+
+    peer.Logon();
+    connection.Must(connection.Connect(peer.ConnectionString()));
+    EXPECT_THAT(peer.Codes(), testing::EndsWith("IL DC HS CN"));
 }
 
 TEST_F(Connecting, OnlyAManualTransactionIsEndedOnTheServer) {
