@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "conv/TextEncoder.h"
 #include "engine/Connection.h"
@@ -71,6 +72,23 @@ std::unique_ptr<CommDevice> MakeDevice(const ConnectionSettings& settings, bool 
                                           settings.servicePrincipal);
 }
 
+// The level in force, when TLS was asked for and the library has put another one in force.
+std::optional<int> TlsShortfall(const ConnectionSettings& settings, const CommDevice& device, bool secure) {
+    if (!secure || settings.securityLevel != kTlsSecurityLevel) return std::nullopt;
+    const int level = static_cast<const SecureDevice&>(device).GetSecurityLevel();
+    return level == kTlsSecurityLevel ? std::nullopt : std::optional(level);
+}
+
+// Nothing has been sent yet, and nothing may be: the logon would carry the password.
+ErrorNumber RefuseWithoutTls(Connection& connection, CommDevice& device, int level) {
+    device.Close();
+    const std::string reason =
+        "the library put security level " + std::to_string(level) + " in force, not TLS";
+    connection.errorText = kFailurePrefix + FromLatin1(reason);
+    VEXA_TRACE(kTraceError, kConnectTag, "Connect via vexaconnect: %s", reason.c_str());
+    return kSecureLinkFailure;
+}
+
 SQLRETURN FailSecureConnect(Connection& connection, int result, std::string_view reason) {
     connection.errorText = kFailurePrefix + FromLatin1(reason.substr(0, kMaxDeviceTextLength));
     VEXA_TRACE(kTraceError, kConnectTag, "Connect via vexaconnect returned: 0x%x , %.*s",
@@ -132,6 +150,8 @@ SQLRETURN Connection::Connect() {
         VEXA_TRACE(kTraceError, kConnectTag, "Connect returned: %d", result);
         return Fail(kLinkFailure);
     }
+    if (const std::optional<int> level = TlsShortfall(settings, *device, secure))
+        return Fail(RefuseWithoutTls(*this, *device, *level));
     MeetServer(std::move(device));
 
     const CloseLinkOnException guard(*this);
@@ -157,6 +177,8 @@ ErrorNumber Connection::DeviceConnect() {
     std::unique_ptr<CommDevice> device = MakeDevice(settings, secure);
     if (device->Connect(&settings.loginTimeout) != kOk)
         return settings.authMethod == kKerberosAuth ? kSecureLinkFailure : kLinkFailure;
+    if (const std::optional<int> level = TlsShortfall(settings, *device, secure))
+        return RefuseWithoutTls(*this, *device, *level);
     OpenLink(std::move(device));  // the facts about the server stay those that the last logon learned
     SetState(kConnected);
     return kOk;

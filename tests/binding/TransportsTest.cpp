@@ -103,6 +103,25 @@ TEST_F(TransportsTest, ThePlainHostIsNotReachedWithKerberosOrTls) {
     EXPECT_EQ(library.connects, 0);
 }
 
+// Without TLS in force, the password would travel as the library carries it.
+TEST_F(TransportsTest, TlsThatTheLibraryDidNotPutInForceSendsNothing) {
+    library.levelInForce = 2;
+    for (const char* keys : {"AUTHENTICATION METHOD=2", "SECURITY LEVEL=10"}) {
+        EXPECT_EQ(connection.Connect(peer.ConnectionString() + keys), SQL_ERROR) << keys;
+        EXPECT_EQ(connection.Native(), 459) << keys;
+        EXPECT_THAT(connection.Message(), HasSubstr("security level 2 in force, not TLS")) << keys;
+    }
+    EXPECT_EQ(BindingSecureConnect(10), -1);
+    EXPECT_EQ(BindingSecureConnect(10, true), 459);
+    EXPECT_EQ(library.closes, library.connects);
+    peer.Finish();
+    EXPECT_EQ(peer.Codes(), "");
+
+    // Kerberos takes the level that the library gives.
+    Connect({}, "AUTHENTICATION METHOD=1");
+    EXPECT_EQ(library.level, 2);
+}
+
 TEST_F(TransportsTest, TheSecureLibrarysCodeIsNeverTakenForAStatus) {
     const struct {
         bool sendFails;

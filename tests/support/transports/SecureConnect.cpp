@@ -50,7 +50,7 @@ void VEXAconnectClose(Link* link) {
 }
 
 int VEXAconnectGetSecurityLevel(Link* link) {
-    return link->level;
+    return secureConnect.levelInForce < 0 ? link->level : secureConnect.levelInForce;
 }
 
 int VEXAconnectGetSocketDescriptor(Link* link) {

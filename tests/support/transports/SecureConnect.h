@@ -30,6 +30,7 @@ struct SecureConnect {
     bool connectFails = false;
     bool sendFails = false;
     int receiveResult = 0;
+    int levelInForce = -1;  // what the library reports after connecting; -1 for the level asked for
     int errorCode = 0;
     const char* errorText = nullptr;
 };
