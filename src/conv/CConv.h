@@ -30,9 +30,8 @@ public:
 
     // ---- Text and bytes (CConvText.cpp).
 
-    // Reads a text item and steps past it; any other item leaves `out` as it is. 8-bit text is in the
-    // server's own character set (ServerTraits::OwnTextCodePage), never in the locale that the server cannot
-    // know of.
+    // Reads a text item and steps past it; any other item leaves `out` as it is. 8-bit text is read as the
+    // server's rows are (ServerTraits::codePageTable), so that a name and its value never differ.
     void GetMetaData(std::wstring& out);
     // The item's bytes, whatever its type.
     void GetString(std::string& out) const;

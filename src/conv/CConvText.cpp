@@ -59,7 +59,7 @@ bool NeedsNoConversion(const ListItem& item, int table, const TextTarget& target
 void CConv::GetMetaData(std::wstring& out) {
     const ListItem& item = Item();
     const int length = static_cast<int>(std::min<std::size_t>(item.length, INT_MAX));
-    const int table = server_.OwnTextCodePage();
+    const int table = server_.codePageTable;
     if (item.type == ITEM_UNICODE)
         ServerUniToWString(item.data, length, out);
     else if (item.type == ITEM_STRING8 && table == kNoCodePage)

@@ -1,5 +1,6 @@
-// Texts that a server writes itself as 8-bit items: names and messages. Each kind of server writes them in
-// its own character set, whatever the application's locale.
+// Texts that a server writes itself as 8-bit items: names and messages. A server writes them in the character
+// set of its rows, whatever the application's locale: that of its own locale, or the application's under
+// PassThru.
 #pragma once
 
 #include <type_traits>
@@ -12,11 +13,19 @@ struct ServerText {
     LogonOptions server;
     std::string bytes;     // as the server writes them
     std::string expected;  // in UTF-8
+    bool passThru = false;
 };
 
-// Read as Latin-1, the 8-bit server's bytes would be "öâåò"; read in a UTF-8 locale, either would be '?'s.
+// Read as Latin-1, the bytes of the LATIN2 and CP1251 servers would be "¿ó³w" and "öâåò"; read in a UTF-8
+// locale, they would be '?'s. Under PassThru, UTF-8 read as Latin-1 would be "grÃ¶Ãe".
 inline const ServerText kServerTexts[] = {
     {{.unicode = true, .locale = "Latin1"}, "Z\xFCrich", "Zürich"},
+    {{.unicode = true, .locale = "LATIN2"}, "\xBF\xF3\xB3w", "żółw"},
+    {{.unicode = true, .locale = "Latin1"},
+     "gr\xC3\xB6\xC3\x9F"
+     "e",
+     "größe",
+     true},
     {{.unicode = false, .locale = "CP1251"}, "\xF6\xE2\xE5\xF2", "цвет"},
 };
 
@@ -26,10 +35,19 @@ class ServerTexts : public PeerTest<Char> {
 protected:
     using Statement = typename PeerTest<Char>::Statement;
 
+    // PassThru is a key of a data source, so every case names one.
+    ScopedDataSources DataSources() const {
+        const std::string address = "Host=127.0.0.1\nPort=" + std::to_string(this->peer.Port()) + "\n";
+        return ScopedDataSources("[plain]\n" + address + "[pass]\n" + address + "PassThru=1\n");
+    }
+    static std::string ConnectionString(const ServerText& text) {
+        return std::string("DSN=") + (text.passThru ? "pass" : "plain") + ";DATABASE=USER;UID=demo;PWD=demo";
+    }
+
     std::string RefusedLogon(const ServerText& text) {
         this->peer.Expect("HS").Reply(status::kOk, HandshakeReply(text.server));
         this->peer.Expect("CN").Reply(status::kSecurityError, List(String8(text.bytes)));
-        EXPECT_EQ(this->connection.Connect(this->peer.ConnectionString()), SQL_ERROR);
+        EXPECT_EQ(this->connection.Connect(ConnectionString(text)), SQL_ERROR);
         return this->connection.Message();
     }
 
@@ -69,12 +87,14 @@ protected:
     // Each case on a connection of its own, in a UTF-8 locale.
     void ReadEveryKind() {
         const ScopedLocale utf8(kUtf8Locale);
+        const ScopedDataSources sources = DataSources();
         this->peer.Always("CU");
         for (const ServerText& text : kServerTexts) {
             SCOPED_TRACE(text.expected);
             EXPECT_THAT(RefusedLogon(text), testing::EndsWith("\n" + text.expected));
 
-            this->Connect(text.server);
+            this->peer.Logon(text.server);
+            this->connection.Must(this->connection.Connect(ConnectionString(text)));
             Statement statement(this->connection);
             EXPECT_EQ(ColumnName(statement, text), text.expected);
             EXPECT_TRUE(ArgumentMatches(statement, text)) << statement.Message();

@@ -480,11 +480,11 @@ TEST_F(ValueDelivery, TimestampStructures) {
 
 TEST_F(ValueDelivery, MetadataIsReadItemByItem) {
     constexpr int kWindows1251 = 0;
-    // A server's 8-bit text, whatever the locale: Latin-1 from a Unicode server, else as its rows are.
+    // A server's 8-bit text is read as its rows are, from either kind of server: in the code page of its
+    // locale, or in the application's locale under PassThru.
     const std::tuple<bool, int, const wchar_t*, const wchar_t*> servers[] = {
-        {true, kLatin1Table, L"é", L"Ã©"},
-        {true, kWindows1251, L"é", L"Ã©"},
-        {false, kWindows1251, L"й", L"Г©"},
+        {true, kLatin1Table, L"é", L"Ã©"}, {true, kWindows1251, L"й", L"Г©"},
+        {true, kNoCodePage, L"?", L"é"},   {false, kWindows1251, L"й", L"Г©"},
         {false, kNoCodePage, L"?", L"é"},
     };
     std::wstring name;
