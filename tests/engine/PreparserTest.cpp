@@ -80,6 +80,25 @@ TEST(Preparser, ClassifiesStatementsThatHaveNoMarkers) {
     }
 }
 
+// The main statement follows the common table expressions, outside their parentheses.
+TEST(Preparser, TellsAQueryThatBeginsWithCommonTableExpressions) {
+    using enum STMT_TYPE;
+    const std::pair<const wchar_t*, STMT_TYPE> cases[] = {
+        {L"WITH x(a) AS (SELECT 1) SELECT a FROM x", Select},
+        {L"with x as (select (1)), y (b) as (select 2) /* c */ select * from x, y", Select},
+        {L"WITH RECURSIVE x AS NOT MATERIALIZED (SELECT 1 UNION SELECT 2) SELECT * FROM x", Select},
+        {L"WITH x AS (SELECT 1) INSERT INTO t SELECT * FROM x", Other},
+        {L"WITH x AS (SELECT 1) UPDATE t SET a = (SELECT a FROM x)", Other},
+        {L"WITH x AS (SELECT 1) DELETE FROM t", Other},
+        {L"WITH x AS (SELECT 1)", Other},
+        {L"WITH SELECT", Other},
+    };
+    for (const auto& [text, type] : cases) {
+        EXPECT_EQ(Preparsing(text).stmtType, type) << PrintToString(text);
+        EXPECT_EQ(preparseStmtType(text), type == Select ? Select : Verbatim) << PrintToString(text);
+    }
+}
+
 TEST(Preparser, KeepsTheLiteralsThatShapeAQuery) {
     const std::pair<const wchar_t*, const wchar_t*> cases[] = {
         {L"/* hint */ SELECT 1 /* more */ -- gone", L"/* hint */SELECT $ /* more */"},

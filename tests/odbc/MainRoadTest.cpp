@@ -112,6 +112,7 @@ TEST_P(EitherRoad, LiteralsMeanTheSameWhenTheCachedQueryIsReused) {
     EXPECT_EQ(Query("SELECT name, price FROM t WHERE day = {d '2024-01-06'}"), (Rows{{"Иван", "10.25"}}));
     EXPECT_EQ(Query("SELECT day FROM t WHERE price > 9.8"), (Rows{{"2024-01-06"}}));
     EXPECT_EQ(Query("SELECT COUNT(*), COUNT(day) + 40 FROM t"), (Rows{{"3", "42"}}));
+    EXPECT_EQ(Query("WITH x(n) AS (SELECT name FROM t WHERE price > 10) SELECT n FROM x"), (Rows{{"Иван"}}));
 }
 
 TEST_P(EitherRoad, AResultOfAnySizeTakesTheMemoryOfAFewBlocks) {

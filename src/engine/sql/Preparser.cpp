@@ -157,8 +157,28 @@ TokenList Spell(const TokenList& tokens, std::wstring& out) {
     return markers;
 }
 
+// The first token of the statement that common table expressions lead to. Each of them is a name, perhaps its
+// columns in parentheses, AS and its query in parentheses, and a comma leads to the next: so the statement
+// begins with the first token outside every parenthesis that follows a closing one, but for a comma or AS.
+const CToken& MainStatement(const TokenList& tokens) {
+    std::size_t depth = 0;
+    bool afterParentheses = false;
+    for (const CToken& token : tokens) {
+        if (token.kind == TOKEN::Comment) continue;
+        if (afterParentheses && token.kind != TOKEN::Comma && !token.Is(L"AS")) return token;
+        afterParentheses = false;
+        if (token.kind == TOKEN::Open) ++depth;
+        if (token.kind == TOKEN::Close && depth > 0) afterParentheses = --depth == 0;
+    }
+    return kNoToken;
+}
+
+bool IsQueryWithTables(const TokenList& tokens) {
+    return TokenAt(tokens, 0).Is(L"WITH") && MainStatement(tokens).Is(L"SELECT");
+}
+
 Preparsed RewriteStatement(TokenList& tokens, std::wstring comments, bool named, ParameterList& parameters) {
-    const bool isSelect = tokens.front().Is(L"SELECT") ||
+    const bool isSelect = tokens.front().Is(L"SELECT") || IsQueryWithTables(tokens) ||
                           (!named && tokens.front().Is(L"(") && TokenAt(tokens, 1).Is(L"SELECT"));
     MergeNegativeNumbers(tokens);
     WalkLiterals(tokens, isSelect);
@@ -205,6 +225,10 @@ STMT_TYPE preparseStmtType(std::wstring_view text) {
     if (text.empty()) return STMT_TYPE::CallWithReturnValue;
     for (const auto& [beginning, type] : kBeginnings)
         if (UpperAndCompare(text.substr(0, beginning.size()), beginning)) return type;
+    // A quoted name is one token whether or not the server takes double quotes for names.
+    constexpr std::wstring_view kWith = L"WITH";
+    if (UpperAndCompare(text.substr(0, kWith.size()), kWith) && IsQueryWithTables(Tokenize(text, true)))
+        return STMT_TYPE::Select;
     return STMT_TYPE::Verbatim;
 }
 
