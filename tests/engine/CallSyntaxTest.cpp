@@ -43,6 +43,7 @@ TEST(CallSyntax, ReadsTheOdbcForm) {
         {L"call p(DEFAULT, -5)", L"p", L"default <-5>"},
         {L"call p(DEFAULT ?)", L"p", L"default ?"},
         {L"call c.s.Number(1)", L"c.s.Number", L"<1>"},
+        {L"{call p(x'1F', N'a''b', 0x1F)}", L"p", L"<x'1F'> <N'a''b'> <0x1F>"},
         {L"/* a */ call /* b */ p(1, /* c */, 3)", L"p", L"<1> default <3>"},
     };
     ExpectCalls(cases, false);
@@ -60,6 +61,7 @@ TEST(CallSyntax, ReadsTheNamedForm) {
         {L"EXEC p OUTPUT DEFAULT @a = 1", L"p", L"a=<1>"},
         {L"EXEC p DEFAULT, 2, @c = 3", L"p", L"default <2> c=<3>"},
         {L"EXEC p @a = 1 /* one */, @b = 2;\n", L"p", L"a=<1> b=<2>"},
+        {L"EXEC p @a = X'1F', @b = N'x'", L"p", L"a=<X'1F'> b=<N'x'>"},
         {L"{USE sales @", L"sales", L"", Use},
     };
     ExpectCalls(cases, true);

@@ -69,6 +69,7 @@ TEST(Preparser, ClassifiesStatementsThatHaveNoMarkers) {
         {L"SET OPTION SYNCHRONOUS_COMMIT = 0", SynchronousCommitOff, L"SET OPTION SYNCHRONOUS_COMMIT = 0 "},
         {L"SET OPTION SYNCHRONOUS_COMMIT = 1", SynchronousCommitOn, L"SET OPTION SYNCHRONOUS_COMMIT = 1 "},
         {L"SET OPTION BLOB_SUPPORT = 10", Verbatim, L"SET OPTION BLOB_SUPPORT = 10 "},
+        {L"SET a = N'x'", Verbatim, L"SET a = N'x' "},
     };
     for (const auto& [text, type, sent] : cases) {
         SCOPED_TRACE(PrintToString(text));
@@ -134,6 +135,11 @@ TEST(Preparser, KeepsTheLiteralsThatShapeAQuery) {
          L"SELECT a IN ( $ , $ ) , 3 NOT IN ( 4 , 5 ) , $ IN ( $ , a )"},
         {L"SELECT TOP (1) f(2) WHERE (-3) = 4", L"SELECT TOP ( 1 ) f ( $ ) WHERE ( - 3 ) = $"},
         {L"SELECT a, ((1)), (2) >= 3, (4) + 5", L"SELECT a , ( ( 1 ) ) , ( 2 ) >= 3 , ( 4 ) + $"},
+        // Glued to a letter, a literal is part of a word
+        {L"SELECT 0x1F FROM t", L"SELECT 0x1F FROM t"},
+        {L"SELECT X'1F', n'abc', 'a'b, 1END, x'0A'y'0B', a = -0x1F",
+         L"SELECT X'1F' , n'abc' , 'a'b , 1END , x'0A'y'0B' , a = - 0x1F"},
+        {L"SELECT N 'abc', 1 END, a='b'", L"SELECT N $ , $ END , a = $"},
     };
     for (const auto& [text, sent] : cases) EXPECT_EQ(Abridged(Preparsing(text).sqlText), sent);
 }

@@ -113,6 +113,7 @@ TEST_P(EitherRoad, LiteralsMeanTheSameWhenTheCachedQueryIsReused) {
     EXPECT_EQ(Query("SELECT day FROM t WHERE price > 9.8"), (Rows{{"2024-01-06"}}));
     EXPECT_EQ(Query("SELECT COUNT(*), COUNT(day) + 40 FROM t"), (Rows{{"3", "42"}}));
     EXPECT_EQ(Query("WITH x(n) AS (SELECT name FROM t WHERE price > 10) SELECT n FROM x"), (Rows{{"Иван"}}));
+    EXPECT_EQ(Query("SELECT 0x1F, 7"), (Rows{{"31", "7"}}));
 }
 
 TEST_P(EitherRoad, AResultOfAnySizeTakesTheMemoryOfAFewBlocks) {

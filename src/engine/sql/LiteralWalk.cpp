@@ -1,7 +1,20 @@
 #include "engine/sql/LiteralWalk.h"
 
+#include <cwctype>
+
 namespace Vantorell {
 namespace {
+
+bool IsLetter(wchar_t ch) {
+    return std::iswalpha(static_cast<std::wint_t>(ch)) != 0;
+}
+
+// Whether `right` follows `left` without a blank, and a letter of one touches a literal that is the other.
+bool AreGlued(const CToken& left, const CToken& right) {
+    if (left.text.empty() || left.text.data() + left.text.size() != right.text.data()) return false;
+    return (left.kind == TOKEN::Literal && IsLetter(right.text.front())) ||
+           (right.kind == TOKEN::Literal && IsLetter(left.text.back()));
+}
 
 bool IsConstant(const CToken& token) {
     return token.kind == TOKEN::Literal || token.kind == TOKEN::Null;
@@ -166,11 +179,24 @@ private:
 
 }  // namespace
 
+void MergeGluedLiterals(TokenList& tokens) {
+    std::size_t kept = 0;
+    CToken previous;
+    for (const CToken token : tokens) {
+        if (AreGlued(previous, token))
+            tokens[kept - 1] = {TextSpanning(tokens[kept - 1], token), TOKEN::Word};
+        else
+            tokens[kept++] = token;
+        previous = token;
+    }
+    tokens.resize(kept);
+}
+
 void MergeNegativeNumbers(TokenList& tokens) {
     std::size_t kept = 0;
     for (const CToken token : tokens) {
         const CToken& sign = TokenAt(tokens, kept - 1);
-        const bool isNegated = IsDigit(token.text.front()) && sign.Is(L"-") &&
+        const bool isNegated = token.kind == TOKEN::Literal && IsDigit(token.text.front()) && sign.Is(L"-") &&
                                sign.text.data() + 1 == token.text.data() &&
                                TokenAt(tokens, kept - 2).kind == TOKEN::Operator;
         if (isNegated)

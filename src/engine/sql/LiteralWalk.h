@@ -6,6 +6,10 @@
 
 namespace Vantorell {
 
+// Makes a literal with a letter directly before or after it one word with its neighbours, as in "0x1F" and
+// "N'abc'": the server reads such text in its own way, and as a parameter it would mean something else.
+void MergeGluedLiterals(TokenList& tokens);
+
 // Joins a minus sign to its number where it cannot be a subtraction.
 void MergeNegativeNumbers(TokenList& tokens);
 

@@ -210,6 +210,7 @@ Preparsed Rewrite(const std::wstring& text, TokenList& tokens, bool named, Param
 Preparsed Preparse(std::wstring text, bool quotedIdentifiers, ParameterList& parameters) {
     RemoveTrailingSemicolon(text);
     TokenList tokens = Tokenize(text, quotedIdentifiers);
+    MergeGluedLiterals(tokens);
     const bool named = std::ranges::any_of(tokens, [](const CToken& token) { return token.Is(L"@"); });
     Preparsed result = Rewrite(text, tokens, named, parameters);
     result.namedParameters = named;
