@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cwchar>
+#include <iterator>
 #include <mutex>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "runtime/Ascii.h"
 #include "runtime/Build.h"
 #include "runtime/Convchar.h"
+#include "runtime/Profile.h"
 
 namespace Vantorell {
 
@@ -82,7 +84,8 @@ void CMachineInformation::SetMachineName() {
 
 void CMachineInformation::SetExeName() {
     const char* name = std::getenv("VEXAODBCEXENAME");
-    Keep(name ? name : DriverFileName(), sExeName);
+    if (!name) return Keep(DriverFileName(), sExeName);
+    sExeName[WidenSetting(name, sExeName, static_cast<int>(std::size(sExeName)) - 1)] = L'\0';
 }
 
 void CMachineInformation::SetIPAddr() {

@@ -127,16 +127,16 @@ LocaleText PathBytes(const wchar_t* path) {
     return result;
 }
 
+}  // namespace
+
 // The Unicode driver takes a value that is not text in the locale, as a file written for another locale may
 // hold, byte by byte as Latin-1, so that no such file stops working; the 8-bit drivers show its bytes as '?'.
 // A value is text in the locale when it comes back from the locale unchanged.
-int Widen(const char* value, wchar_t* out, int size) {
+int WidenSetting(const char* value, wchar_t* out, int size) {
     if (kUnicodeBuild && ToLocale(FromLocale(value)) != value)
         return CharToUnicode(value, kUpToTerminator, out, size, kLatin1Table);
     return MultiByteToUnicode(value, kUpToTerminator, out, size);
 }
-
-}  // namespace
 
 int read_line(std::FILE* stream, char* buffer, int size) {
     if (size <= 0) return 0;
@@ -197,7 +197,7 @@ int SQLGetPrivateProfileStringW(const wchar_t* section, const wchar_t* key, cons
     GetPrivateProfileString(LocaleText(section).bytes, LocaleText(key).bytes, LocaleText(defaultValue).bytes,
                             value, size, PathBytes(path).bytes);
 
-    const int length = Widen(value, out, size);
+    const int length = WidenSetting(value, out, size);
     out[length] = L'\0';
     return length;
 }

@@ -15,6 +15,11 @@ inline constexpr int kProfileTextSize = 2048;
 // Returns 1 when there is one, else 0.
 int get_section(std::FILE* stream, const char* name);
 
+// Widens a text that the user gave the driver, such as an odbc.ini value or an environment variable, into at
+// most `size` characters without a terminator, and returns their number. The text is read in the process
+// locale; one that is not text in it the Unicode driver reads as Latin-1.
+int WidenSetting(const char* value, wchar_t* out, int size);
+
 extern "C" {
 
 // Reads a line without its newline; 0 at the end of the file. When the buffer fills, the next character is

@@ -3,9 +3,11 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 #include <future>
 
+#include "runtime/Build.h"
 #include "runtime/Text.h"
 #include "support/Process.h"
 
@@ -28,6 +30,27 @@ TEST(MachineInformation, NamesAreCutAndReadOnce) {
     uname(&system);
     EXPECT_EQ(CMachineInformation::GetMachineName(), FromLatin1(system.nodename).substr(0, 20));
     EXPECT_STRNE(CMachineInformation::GetMyUserName(), L"");
+}
+
+// The name is settled once in a process, so each case needs one of its own.
+TEST(MachineInformationDeathTest, TheProgramsNameIsReadAsAnOdbcIniValueIs) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        const char* locale;
+        const char* name;
+        const wchar_t* expected;
+    } cases[] = {
+        {support::kUtf8Locale, "prog-\xC3\xA9\xC3\xA9\xC3\xA9", L"prog-ééé"},
+        {support::kLatin1Locale, "prog-\xE9", L"prog-é"},
+        {support::kUtf8Locale, "prog-\xE9", kUnicodeBuild ? L"prog-é" : L"prog-?"},  // not text in the locale
+    };
+    for (const auto& [locale, name, expected] : cases) {
+        const support::ScopedLocale inForce(locale);
+        const support::ScopedVariable variable("VEXAODBCEXENAME", name);
+        EXPECT_EXIT(_exit(std::wstring_view(CMachineInformation::GetExeName()) == expected ? 0 : 1),
+                    testing::ExitedWithCode(0), "")
+            << locale << " " << testing::PrintToString(name);
+    }
 }
 
 TEST(MachineInformation, ALocalServerIsToldTheLoopbackAddress) {
