@@ -307,6 +307,7 @@ private:
                                 SQLULEN& rowCount, SQLUSMALLINT* rowStatus);
     SQLRETURN ChooseStaticRow(SQLUSMALLINT orientation, SQLLEN offset, SQLLEN size, SQLLEN& row);
     SQLRETURN ChooseAbsoluteRow(SQLLEN offset, SQLLEN& row);
+    SQLRETURN BeforeStart();
     SQLRETURN RequestStaticRows(SQLLEN row, SQLULEN size, SQLLEN& position, SQLLEN& count);
 
     // ---- StatementGetData.cpp

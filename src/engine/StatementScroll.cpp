@@ -47,6 +47,7 @@ SQLRETURN Statement::StaticCursorFetch(SQLUSMALLINT orientation, SQLLEN offset, 
 }
 
 // Turns an orientation into the number of the first row to ask for. SQL_NO_DATA when there is no such row.
+// After the end no row was delivered, so the position that the server wrote then counts for nothing.
 SQLRETURN Statement::ChooseStaticRow(SQLUSMALLINT orientation, SQLLEN offset, SQLLEN size, SQLLEN& row) {
     const SQLLEN current = rows_.staticCursorRow;
     const bool afterEnd = Is(kEndOfData);
@@ -57,15 +58,16 @@ SQLRETURN Statement::ChooseStaticRow(SQLUSMALLINT orientation, SQLLEN offset, SQ
         case SQL_FETCH_FIRST: row = 1; return SQL_SUCCESS;
         case SQL_FETCH_LAST: row = kLastRowset; return SQL_SUCCESS;
         case SQL_FETCH_PRIOR:
-            if (current < 2) {
-                rows_.staticCursorRow = 0;
-                return SQL_NO_DATA;
+            if (afterEnd) {
+                row = kLastRowset;
+                return SQL_SUCCESS;
             }
-            row = current > size ? current - size + (afterEnd ? 1 : 0) : 1;
+            if (current < 2) return BeforeStart();
+            row = current > size ? current - size : 1;
             return SQL_SUCCESS;
         case SQL_FETCH_RELATIVE:
-            if (current + offset < 1 || (afterEnd && offset >= 0)) return SQL_NO_DATA;
-            if (afterEnd) return ChooseAbsoluteRow(offset, row);
+            if (afterEnd) return offset < 0 ? ChooseAbsoluteRow(offset, row) : SQL_NO_DATA;
+            if (current + offset < 1) return BeforeStart();
             row = current + offset;
             return SQL_SUCCESS;
         case SQL_FETCH_ABSOLUTE: return ChooseAbsoluteRow(offset, row);
@@ -77,11 +79,19 @@ SQLRETURN Statement::ChooseAbsoluteRow(SQLLEN offset, SQLLEN& row) {
     row = offset;
     if (offset < 0) {
         // A last rowset of no rows tells the number of the last row.
+        SQLLEN lastRow = 0;
         SQLLEN count = 0;
-        if (RequestStaticRows(kLastRowset, 0, rows_.staticCursorRow, count) != SQL_SUCCESS) return SQL_ERROR;
-        row = rows_.staticCursorRow + offset + 1;
+        if (RequestStaticRows(kLastRowset, 0, lastRow, count) != SQL_SUCCESS) return SQL_ERROR;
+        row = lastRow + offset + 1;
     }
-    return row < 1 ? SQL_NO_DATA : SQL_SUCCESS;
+    return row < 1 ? BeforeStart() : SQL_SUCCESS;
+}
+
+// A move that lands before the first row leaves the cursor there, so that NEXT begins again at row 1.
+SQLRETURN Statement::BeforeStart() {
+    rows_.staticCursorRow = 0;
+    SetState(kEndOfData, false);
+    return SQL_NO_DATA;
 }
 
 SQLRETURN Statement::RequestStaticRows(SQLLEN row, SQLULEN size, SQLLEN& position, SQLLEN& count) {

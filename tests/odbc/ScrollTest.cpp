@@ -13,16 +13,29 @@ constexpr int kRows = 25;
 constexpr int kRowset = 10;
 const std::string kDescription = ColumnBlock({{"n", SQL_INTEGER, 10}}) + ParameterBlock();
 
+// Where no row is delivered, what a server writes as the position is its own choice.
+enum class PastTheEnd { LastRow, RowAfterLast, RowAsked };
+
 // A result whose rows hold their own numbers.
-std::string AnswerFetch(const Request& request) {
+std::string AnswerFetchFrom(PastTheEnd pastTheEnd, const Request& request) {
     ListReader body(request.body);
     const int64_t row = body.NextInteger(), size = body.NextInteger();
-    if (size == 0 || row > kRows) return ReplyBlock(request, kNoMoreData, List(kRows, 0));
+    if (size == 0) return ReplyBlock(request, kNoMoreData, List(kRows, 0));
+    if (row > kRows) {
+        const int64_t position = pastTheEnd == PastTheEnd::LastRow        ? kRows
+                                 : pastTheEnd == PastTheEnd::RowAfterLast ? kRows + 1
+                                                                          : row;
+        return ReplyBlock(request, kNoMoreData, List(position, 0));
+    }
     const int64_t first = row == 0 ? kRows - size + 1 : row;
     const int64_t count = std::min(size, kRows - first + 1);
     std::string rows = List(first, count);
     for (int64_t i = 0; i < count; ++i) rows += List(first + i);
     return ReplyBlock(request, first + count > kRows ? kNoMoreData : kOk, rows);
+}
+
+std::string AnswerFetch(const Request& request) {
+    return AnswerFetchFrom(PastTheEnd::LastRow, request);
 }
 
 class Scroll : public PeerTest<wchar_t> {
@@ -66,14 +79,14 @@ TEST_F(Scroll, EachOrientationAsksForTheRightRow) {
         {SQL_FETCH_PRIOR, 0, {}, 0, 0},
         {SQL_FETCH_RELATIVE, 3, {row(3)}, 3, 10},
         {SQL_FETCH_RELATIVE, -5, {}, 0, 0},
-        {SQL_FETCH_PRIOR, 0, {row(1)}, 1, 10},
+        {SQL_FETCH_NEXT, 0, {row(1)}, 1, 10},
         {SQL_FETCH_NEXT, 0, {row(11)}, 11, 10},
         {SQL_FETCH_RELATIVE, 0, {row(11)}, 11, 10},
         {SQL_FETCH_NEXT, 0, {row(21)}, 21, 5},
         {SQL_FETCH_NEXT, 0, {row(31)}, 0, 0},
         {SQL_FETCH_NEXT, 0, {}, 0, 0},
         {SQL_FETCH_RELATIVE, 1, {}, 0, 0},
-        {SQL_FETCH_PRIOR, 0, {row(16)}, 16, 10},
+        {SQL_FETCH_PRIOR, 0, {row(0)}, 16, 10},
         {SQL_FETCH_ABSOLUTE, 26, {row(26)}, 0, 0},
         {SQL_FETCH_RELATIVE, -2, {lastRowNumber, row(24)}, 24, 2},
         {SQL_FETCH_FIRST, 0, {row(1)}, 1, 10},
@@ -100,6 +113,56 @@ TEST_F(Scroll, EachOrientationAsksForTheRightRow) {
     }
     peer.Expect("CC").StatementId(1).Body("");
     statement.Must(statement.Close());
+}
+
+// A move that finds no row leaves the cursor before the start or after the end, and the next move goes on
+// from there: NEXT from before the start gives the first rowset, PRIOR from after the end the last.
+TEST_F(Scroll, AMoveOutOfTheResultLeavesTheCursorJustOutside) {
+    struct Move {
+        SQLSMALLINT orientation;
+        SQLLEN offset = 0;
+    };
+    const struct {
+        std::vector<Move> moves;  // the last of them finds no row
+        Move then;
+        int first, count;
+    } cases[] = {
+        {{{SQL_FETCH_FIRST}, {SQL_FETCH_ABSOLUTE, 0}}, {SQL_FETCH_NEXT}, 1, 10},
+        {{{SQL_FETCH_FIRST}, {SQL_FETCH_RELATIVE, -5}}, {SQL_FETCH_NEXT}, 1, 10},
+        {{{SQL_FETCH_ABSOLUTE, 12}, {SQL_FETCH_RELATIVE, -15}}, {SQL_FETCH_NEXT}, 1, 10},
+        {{{SQL_FETCH_LAST}, {SQL_FETCH_ABSOLUTE, -30}}, {SQL_FETCH_NEXT}, 1, 10},
+        {{{SQL_FETCH_ABSOLUTE, 26}, {SQL_FETCH_ABSOLUTE, -30}}, {SQL_FETCH_NEXT}, 1, 10},
+        {{{SQL_FETCH_ABSOLUTE, 26}, {SQL_FETCH_ABSOLUTE, -30}}, {SQL_FETCH_PRIOR}, 0, 0},
+        {{{SQL_FETCH_ABSOLUTE, 26}, {SQL_FETCH_ABSOLUTE, 0}}, {SQL_FETCH_RELATIVE, 2}, 2, 10},
+        {{{SQL_FETCH_NEXT}, {SQL_FETCH_NEXT}, {SQL_FETCH_NEXT}, {SQL_FETCH_NEXT}}, {SQL_FETCH_PRIOR}, 16, 10},
+        {{{SQL_FETCH_ABSOLUTE, 20}, {SQL_FETCH_NEXT}}, {SQL_FETCH_PRIOR}, 16, 10},
+        {{{SQL_FETCH_ABSOLUTE, 26}}, {SQL_FETCH_PRIOR}, 16, 10},
+        {{{SQL_FETCH_ABSOLUTE, 40}}, {SQL_FETCH_RELATIVE, -1}, 25, 1},
+        {{{SQL_FETCH_ABSOLUTE, 40}}, {SQL_FETCH_NEXT}, 0, 0},
+    };
+    Statement statement(connection);
+    BindRowset(statement);
+    peer.Expect("PP").Reply(kOk, kDescription);
+    statement.Must(statement.Prepare("SELECT n FROM t"));
+    peer.Always("EX").Reply();
+    peer.Always("CC");
+    for (const PastTheEnd pastTheEnd :
+         {PastTheEnd::LastRow, PastTheEnd::RowAfterLast, PastTheEnd::RowAsked}) {
+        peer.Always("FX").Answer(
+            [=](const Request& request) { return AnswerFetchFrom(pastTheEnd, request); });
+        for (const auto& each : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << "case " << &each - cases << ", past the end " << static_cast<int>(pastTheEnd));
+            statement.Must(statement.Execute());
+            for (const Move& move : each.moves) SQLFetchScroll(statement, move.orientation, move.offset);
+            EXPECT_EQ(fetched, 0U);
+            ASSERT_EQ(SQLFetchScroll(statement, each.then.orientation, each.then.offset),
+                      each.count == 0 ? SQL_NO_DATA : SQL_SUCCESS);
+            EXPECT_EQ(fetched, static_cast<SQLULEN>(each.count));
+            for (int i = 0; i < each.count; ++i) EXPECT_EQ(values[i], each.first + i);
+            statement.Must(statement.Close());
+        }
+    }
 }
 
 TEST_F(Scroll, AnExecutionStartsBeforeTheFirstRowAgain) {
