@@ -166,6 +166,36 @@ TEST_P(EitherRoad, AStaticCursorScrolls) {
     EXPECT_EQ(SQLFetchScroll(statement, SQL_FETCH_ABSOLUTE, 51), SQL_NO_DATA);
 }
 
+// From after the end, PRIOR gives the last whole rowset, or the whole result when it is shorter.
+TEST_F(MainRoad, PriorFromAfterTheEndGivesTheLastRowset) {
+    constexpr SQLULEN kRowset = 3;
+    const struct {
+        int rows;
+        std::vector<std::pair<SQLSMALLINT, SQLLEN>> moves;  // the last finds no row
+        std::vector<SQLINTEGER> expected;
+    } cases[] = {
+        {10, {{SQL_FETCH_ABSOLUTE, 9}, {SQL_FETCH_NEXT, 0}}, {8, 9, 10}},
+        {10, {{SQL_FETCH_ABSOLUTE, 11}}, {8, 9, 10}},
+        {2, {{SQL_FETCH_NEXT, 0}, {SQL_FETCH_NEXT, 0}}, {1, 2}},
+    };
+    for (const auto& [rows, moves, expected] : cases) {
+        SCOPED_TRACE(rows);
+        Statement statement(connection);
+        std::vector<SQLINTEGER> numbers(kRowset);
+        SQLULEN fetched = 0;
+        statement.Must(statement.Set(SQL_ATTR_CURSOR_TYPE, SQL_CURSOR_STATIC));
+        statement.Must(statement.Set(SQL_ATTR_ROW_ARRAY_SIZE, kRowset));
+        statement.Must(statement.SetPointer(SQL_ATTR_ROWS_FETCHED_PTR, &fetched));
+        statement.Must(SQLBindCol(statement, 1, SQL_C_SLONG, numbers.data(), 0, nullptr));
+        statement.Must(statement.Execute(Numbers(1, rows)));
+        for (const auto& [orientation, offset] : moves) SQLFetchScroll(statement, orientation, offset);
+        ASSERT_EQ(fetched, 0U);
+        statement.Must(SQLFetchScroll(statement, SQL_FETCH_PRIOR, 0));
+        numbers.resize(fetched);
+        EXPECT_EQ(numbers, expected);
+    }
+}
+
 // The largest parameter array, in which a few sets repeat a key.
 class LargestArray : public EitherRoad {
 protected:

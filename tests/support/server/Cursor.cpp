@@ -41,9 +41,10 @@ Reply Cursor::Rowset(int64_t first, int64_t size) {
     Detach();
     if (failure_) throw Error(*failure_);
     const int64_t total = std::ssize(rows_);
+    // The last rowset. One of no rows begins at the last row, and so tells its number.
     if (first <= 0) first = std::max<int64_t>(1, total + 1 - std::max<int64_t>(size, 1));
-    first = std::min(first, total + 1);
-    const int64_t count = std::clamp<int64_t>(size, 0, total + 1 - first);
+    // Past the end no row is delivered, and the position stays the row that was asked for.
+    const int64_t count = std::clamp<int64_t>(total + 1 - first, 0, std::max<int64_t>(size, 0));
     Reply rowset{first > total ? status::kNoMoreData : status::kOk, List(first, count)};
     for (int64_t i = 0; i < count; ++i) rowset.body += rows_[first - 1 + i];
     return rowset;
