@@ -114,6 +114,7 @@ void Statement::ForgetResult() {
     rows_ = {};
     rows_.link = ownerConnection->linkCount;
     result.rowsProcessed = 0;
+    result.rowsCounted = false;
     result.currentColumn = 0;
     lastGetDataColumn = 0;
     pieces_.End();

@@ -188,6 +188,7 @@ SQLRETURN Statement::ReadResultKind(const char* tag) {
     SetState(kEndOfData);
     if (kind >= 0) {
         result.rowsProcessed = kind;
+        result.rowsCounted = true;
         return SQL_SUCCESS;
     }
     ownerConnection->MarkAsNotBeingExecuted(cursor_.serverCursor, this);

@@ -178,7 +178,8 @@ void Statement::ReadRefusedRows() {
 }
 
 SQLLEN Statement::RowCount() const {
-    return result.rowsProcessed == 0 && query.hasResultSet ? kUnknownRowCount : result.rowsProcessed;
+    const bool unknown = result.rowsProcessed == 0 && query.hasResultSet && !result.rowsCounted;
+    return unknown ? kUnknownRowCount : result.rowsProcessed;
 }
 
 }  // namespace Vantorell

@@ -70,6 +70,7 @@ struct Query {
 struct Result {
     std::size_t columnCount = 0;
     SQLLEN rowsProcessed = 0;  // rows fetched so far, or rows that the execution changed
+    bool rowsCounted = false;  // rowsProcessed is the server's count for this result, even when 0
     std::size_t currentColumn = 0;
     bool fetchComplete = true;  // false within SQLFetch and SQLFetchScroll, which report rows the ODBC 3 way
     std::optional<TypeColumns> unicodeColumns;  // catalog rows are to say SQL_WVARCHAR for SQL_VARCHAR
@@ -127,7 +128,7 @@ struct RowCursor {
     SQLULEN rowsPassed = 0;     // unlike rowsProcessed, counts the rows that failed to convert
     SQLULEN rowsetSize = 1;     // of the fetch that the cursor stands on
     SQLLEN staticCursorRow = 0;
-    unsigned link = 0;  // the connection's linkCount at the execution
+    unsigned link = 0;            // the connection's linkCount at the execution
 };
 
 // A bound column as one fetch sees it. Its bindings cannot change while the fetch runs, so what they decide

@@ -307,6 +307,26 @@ TEST_F(Calls, SeveralResultsComeOneAfterTheOther) {
     EXPECT_EQ(SQLMoreResults(statement), SQL_NO_DATA);
 }
 
+TEST_F(Calls, ACountOfNoRowsIsACount) {
+    Open();
+    Statement statement(connection);
+    peer.Expect("DS").Reply(kOk, List(kSeveral) + CallParameterBlock());
+    peer.Expect("MS").Reply(kOk, List(0));
+    statement.Must(statement.Execute("CALL p"));
+    EXPECT_EQ(statement.RowCount(), 0);
+
+    const std::pair<std::string, SQLLEN> results[] = {
+        {List(7), 7},
+        {List(0), 0},
+        {List(kResultSet) + kOneColumn, -1},
+    };
+    for (const auto& [body, count] : results) {
+        peer.Expect("MR").Reply(kNoMoreData, body);
+        statement.Must(SQLMoreResults(statement));
+        EXPECT_EQ(statement.RowCount(), count) << ToHex(body);
+    }
+}
+
 TEST_F(Calls, APreparedCallWithSeveralResultsIsSentOnceMoreBeforeItRuns) {
     Open();
     Statement statement(connection);
