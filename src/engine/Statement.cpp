@@ -154,6 +154,7 @@ SQLRETURN Statement::Close() {
     if (Is(kAwaitingData)) ReleaseSuppliedValues();
     streamId = kNoStream;
     ForgetResult();
+    rows_.resultsDropped = true;
     return closed ? SQL_SUCCESS : SQL_ERROR;
 }
 

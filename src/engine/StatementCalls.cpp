@@ -200,6 +200,7 @@ SQLRETURN Statement::ReadResultKind(const char* tag) {
 SQLRETURN Statement::MoreResults() {
     constexpr const char* kTag = "MoreResults";
     const auto lock = LockConnection(kTag);
+    if (rows_.resultsDropped) return SQL_NO_DATA;
     const bool sameLink = rows_.link == ownerConnection->linkCount;
     ForgetResult();
     streamId = kNoStream;

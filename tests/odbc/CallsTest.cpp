@@ -1,4 +1,6 @@
 // Procedure calls and statements in another dialect: what is sent, and what becomes of the answers.
+#include <functional>
+
 #include "odbc/vexaodbc.h"
 #include "support/Odbc.h"
 #include "support/Process.h"
@@ -325,6 +327,28 @@ TEST_F(Calls, ACountOfNoRowsIsACount) {
         statement.Must(SQLMoreResults(statement));
         EXPECT_EQ(statement.RowCount(), count) << ToHex(body);
     }
+}
+
+// Closing the cursor gives up every result still to come; the next execution has its own.
+TEST_F(Calls, ClosingTheCursorDropsTheResultsStillToCome) {
+    Open();
+    const std::function<SQLRETURN(SQLHSTMT)> closes[] = {
+        SQLCloseCursor,
+        [](SQLHSTMT handle) { return SQLFreeStmt(handle, SQL_CLOSE); },
+    };
+    Statement statement(connection);
+    peer.Always("DS").Reply(kOk, List(kSeveral) + CallParameterBlock());
+    for (const auto& close : closes) {
+        peer.Expect("MS").Reply(kNoMoreData, List(kResultSet) + kOneColumn + List("one"));
+        statement.Must(statement.Execute("CALL p"));
+        statement.Must(close(statement));
+        EXPECT_EQ(SQLMoreResults(statement), SQL_NO_DATA);
+    }
+    peer.Expect("MS").Reply(kOk, List(1));
+    peer.Expect("MR").Reply(kOk, List(2));
+    statement.Must(statement.Execute("CALL p"));
+    statement.Must(SQLMoreResults(statement));
+    EXPECT_EQ(statement.RowCount(), 2);
 }
 
 TEST_F(Calls, APreparedCallWithSeveralResultsIsSentOnceMoreBeforeItRuns) {
