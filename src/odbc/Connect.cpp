@@ -92,6 +92,7 @@ SQLRETURN Connect(SQLHDBC handle, TextIn dsn, TextIn user, TextIn password) {
         user.Trace("USERNAME");
     };
     return Enter<Connection>(handle, {"SQLConnect", "SQLConnectW"}, onEntry, [&](Connection& connection) {
+        if (connection.Is(kConnected)) return connection.Fail(kConnectionInUse);
         if (!dsn.IsValid() || !user.IsValid() || !password.IsValid()) return connection.Fail(kInvalidLength);
         ConnectionSettings& settings = connection.settings;
         // A null pointer is an empty text, which the data source then completes.
@@ -112,6 +113,7 @@ SQLRETURN DriverConnect(SQLHDBC handle, TextIn in, SqlChar* out, SQLSMALLINT out
         TraceText("Connection String", EncodeText(Masked(in.Wide())).c_str(), SQL_NTS);
     };
     const auto connect = [&](Connection& connection) -> SQLRETURN {
+        if (connection.Is(kConnected)) return connection.Fail(kConnectionInUse);
         if (!in.IsValid()) return connection.Fail(kInvalidLength);
         const std::wstring given = in.Wide();
         const SQLRETURN connected = ConnectWithString(connection, given);

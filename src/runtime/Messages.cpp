@@ -61,6 +61,7 @@ constexpr Message kMessages[] = {
     {7001, L"Wrong number of parameters", {L"07001", L"07001"}},
     {7006, L"Restricted data type attribute violation", {L"07006", L"07006"}},
     {7501, L"Invalid use of default parameter", {L"07S01", L"07S01"}},
+    {8002, L"Connection name in use", {L"08002", L"08002"}},
     {10091, L"Socket: Network subsystem is unavailable"},
     {10092, L"Socket: SOCKET DLL version out of range"},
     {10093, L"Socket: Successful WSASTARTUP not yet performed"},

@@ -45,6 +45,7 @@ inline constexpr ErrorNumber kInvalidCursorPosition = 1109;   // HY109
 inline constexpr ErrorNumber kWrongParameterCount = 7001;
 inline constexpr ErrorNumber kRestrictedConversion = 7006;
 inline constexpr ErrorNumber kDefaultParameterMisuse = 7501;  // 07S01, its S read as a 5
+inline constexpr ErrorNumber kConnectionInUse = 8002;
 inline constexpr ErrorNumber kHostNotFound = 11001;
 inline constexpr ErrorNumber kSocketErrorBase = 12000;  // plus errno
 inline constexpr ErrorNumber kOutOfRange = 22003;

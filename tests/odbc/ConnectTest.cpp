@@ -1,4 +1,6 @@
 // Connecting, the completed connection string, and ending transactions.
+#include <functional>
+
 #include "odbc/Surface.h"
 #include "odbc/vexaodbc.h"
 
@@ -232,6 +234,29 @@ TEST_F(Connecting, AnIsolationLevelSetBeforehandIsBroughtToEveryServer) {
     peer.Logon();
     connection.Must(connection.Connect(peer.ConnectionString()));
     EXPECT_THAT(peer.Codes(), testing::EndsWith("IL DC HS CN"));
+}
+
+TEST_F(Connecting, AConnectedHandleRefusesAnotherConnect) {
+    Connect();
+    ScriptedPeer other;
+    const std::function<SQLRETURN()> connects[] = {
+        [&] { return connection.Connect(other.ConnectionString()); },
+        [&] {
+            return SQLConnectW(connection, Wide("shop"), SQL_NTS, Wide("u"), SQL_NTS, Wide("p"), SQL_NTS);
+        },
+    };
+    for (const auto& connect : connects) {
+        EXPECT_EQ(connect(), SQL_ERROR);
+        EXPECT_EQ(connection.State(), "08002");
+    }
+
+    // The first link goes on as it was.
+    peer.Expect("AF");
+    peer.Expect("TC").Reply();
+    connection.Must(connection.Set(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF));
+    connection.Must(connection.Commit());
+    EXPECT_EQ(peer.Codes(), "HS CN AF TC");
+    EXPECT_EQ(other.Codes(), "");
 }
 
 TEST_F(Connecting, OnlyAManualTransactionIsEndedOnTheServer) {
