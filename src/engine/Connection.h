@@ -256,6 +256,7 @@ public:
     std::atomic<unsigned> linkCount = 0;  // tells a result of this link from one of an earlier link
 
     std::uint32_t msgSeq = 0;
+    bool transactionOpen = false;  // work done in manual commit that no commit or rollback has ended yet
     ClientMessage requestWriter{*this, *this};
     ServerMessage replyReader{*this, *this};
     Statement* readAheadOwner = nullptr;  // the statement to which the server still owes a block of rows

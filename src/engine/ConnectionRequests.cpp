@@ -86,6 +86,7 @@ SQLRETURN Connection::Transact(SQLUSMALLINT completionType) {
     envelope.reply = &replyReader;
     const short status = Receive(envelope);
     if (status != ReplyStatus::Success) VEXA_TRACE(kTraceError, "Transact", "Transact returned %d", status);
+    if (status == ReplyStatus::Success) transactionOpen = false;
     return Conclude(*this, status);
 }
 
@@ -100,7 +101,10 @@ SQLRETURN Connection::SetTransactionOption(TRANSACTION_OPTION option) {
         code = Request::ReadUncommitted;
     else
         code = Request::ReadCommitted;
-    return Conclude(*this, Exchange({.code = code, .messageId = messageId, .traceTag = kOptionTag}));
+    const short status = Exchange({.code = code, .messageId = messageId, .traceTag = kOptionTag});
+    // Turning autocommit on commits what was under way.
+    if (code == Request::AutocommitOn && status == kOk) transactionOpen = false;
+    return Conclude(*this, status);
 }
 
 std::optional<int> Connection::GetTransactionIsolation() {

@@ -71,6 +71,15 @@ short Statement::NoteStatus(short status) {
     return status;
 }
 
+// In manual commit anything but a query is work, which a commit or a rollback must end before a disconnect.
+void Statement::NoteWork(RequestCode code) {
+    Connection& connection = *ownerConnection;
+    const bool onlyReads = code == Request::ExecuteQuery || code == Request::ExecuteStaticQuery ||
+                           code == Request::DirectQuery || code == Request::DirectStaticQuery;
+    if (!onlyReads && !connection.Is(kAutocommit) && connection.IsLinkOpen())
+        connection.transactionOpen = true;
+}
+
 // Sends a request that has no reply. Of these only CloseResult has a body.
 bool Statement::Notify(RequestCode code, const char* tag) {
     const auto writeBody = [&](ClientMessage& request) {

@@ -202,6 +202,7 @@ private:
     // ---- StatementExecute.cpp
     template <class WriteBody>
     std::optional<short> SendExecution(RequestCode code, const char* tag, WriteBody&& writeBody);
+    void NoteWork(RequestCode code);
     SQLRETURN ExecutePrepared(bool mayPrepareAgain);
     bool MustPrepareAgain() const;
     RequestCode ExecuteRequest() const;
@@ -349,7 +350,10 @@ std::optional<short> Statement::SendExecution(RequestCode code, const char* tag,
                                   [&](ClientMessage& request) { return failure = writeBody(request); });
     // No set may pass for stored when the answer is lost.
     if (!ownerConnection->IsLinkOpen() && query.markerCount != 0) SetParameterStatus(SQL_PARAM_ERROR);
-    if (failure == kOk) return status;
+    if (failure == kOk) {
+        NoteWork(code);
+        return status;
+    }
 
     VEXA_TRACE(kTraceError, tag, "Error writing parameters onto the wire");
     const bool reportsCause = code == Request::ExecuteQuery || code == Request::ExecuteStaticQuery ||

@@ -138,6 +138,9 @@ SQLRETURN DriverConnect(SQLHDBC handle, TextIn in, SqlChar* out, SQLSMALLINT out
 using namespace Vantorell;
 
 extern "C" SQLRETURN SQLDisconnect(SQLHDBC handle) {
-    return Enter<Connection>(handle, "SQLDisconnect",
-                             [](Connection& connection) { return connection.Disconnect(true); });
+    return Enter<Connection>(handle, "SQLDisconnect", [](Connection& connection) {
+        // The work stays the application's to commit or roll back.
+        if (connection.transactionOpen) return connection.Fail(kInvalidTransactionState);
+        return connection.Disconnect(true);
+    });
 }

@@ -85,6 +85,7 @@ constexpr Message kMessages[] = {
     {22005, L"Error in assignment", {L"22018", L"22005"}},
     {22007, L"Invalid datetime format", {L"22007", L"22007"}},
     {24000, L"Invalid cursor state", {L"07005", L"24000"}},
+    {25000, L"Invalid transaction state", {L"25000", L"25000"}},
 
     // The SQL keywords.
     {10009,

@@ -52,6 +52,7 @@ inline constexpr ErrorNumber kOutOfRange = 22003;
 inline constexpr ErrorNumber kInvalidValue = 22005;
 inline constexpr ErrorNumber kInvalidDatetime = 22007;
 inline constexpr ErrorNumber kInvalidCursorState = 24000;
+inline constexpr ErrorNumber kInvalidTransactionState = 25000;
 
 // The texts that, joined in order, list the driver's SQL keywords.
 inline constexpr unsigned short kFirstKeywordsMessage = 10009;

@@ -259,6 +259,38 @@ TEST_F(Connecting, AConnectedHandleRefusesAnotherConnect) {
     EXPECT_EQ(other.Codes(), "");
 }
 
+// Work in manual commit is the application's to end, and until it does, the connection stays as it is.
+TEST_F(Connecting, ADisconnectWaitsForTheEndOfTheTransaction) {
+    connection.Must(connection.Set(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF));
+    Connect();
+    peer.Expect("DQ").Reply(status::kOk, ColumnBlock({{"a"}}) + ParameterBlock()).Reply(status::kNoMoreData);
+    EXPECT_EQ(Statement(connection).Query("SELECT a FROM t"), Rows{});
+    connection.Must(SQLDisconnect(connection));  // a query leaves nothing to lose
+
+    const std::pair<std::string, std::function<SQLRETURN()>> ends[] = {
+        {"TC", [&] { return connection.Commit(); }},
+        {"TR", [&] { return connection.Rollback(); }},
+        {"AN", [&] { return connection.Set(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_ON); }},
+    };
+    for (const auto& [code, end] : ends) {
+        Connect();
+        Statement statement(connection);
+        peer.Expect("DU").Reply(status::kOk, ParameterBlock() + List(1));
+        statement.Must(statement.Execute("INSERT INTO t VALUES (1)"));
+        EXPECT_EQ(SQLDisconnect(connection), SQL_ERROR);
+        EXPECT_EQ(connection.State(), "25000");
+
+        if (code == "AN")
+            peer.Expect(code);  // which has no reply
+        else
+            peer.Expect(code).Reply();
+        connection.Must(end());
+        connection.Must(SQLDisconnect(connection));
+    }
+    peer.Finish();
+    EXPECT_THAT(peer.Codes(), testing::StartsWith("HS CN DQ DC HS CN DU TC DC HS CN DU TR DC HS CN DU AN"));
+}
+
 TEST_F(Connecting, OnlyAManualTransactionIsEndedOnTheServer) {
     Connect();
     EXPECT_EQ(connection.Commit(), SQL_SUCCESS);
