@@ -71,11 +71,13 @@ short Statement::NoteStatus(short status) {
     return status;
 }
 
-// In manual commit anything but a query is work, which a commit or a rollback must end before a disconnect.
+// In manual commit anything but a query or a catalog request is work, which a commit or a rollback must end
+// before a disconnect.
 void Statement::NoteWork(RequestCode code) {
     Connection& connection = *ownerConnection;
-    const bool onlyReads = code == Request::ExecuteQuery || code == Request::ExecuteStaticQuery ||
-                           code == Request::DirectQuery || code == Request::DirectStaticQuery;
+    const bool onlyReads = query.catalog || code == Request::ExecuteQuery ||
+                           code == Request::ExecuteStaticQuery || code == Request::DirectQuery ||
+                           code == Request::DirectStaticQuery;
     if (!onlyReads && !connection.Is(kAutocommit) && connection.IsLinkOpen())
         connection.transactionOpen = true;
 }

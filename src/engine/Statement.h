@@ -142,6 +142,7 @@ private:
     ErrorNumber UndeliveredReason(ErrorNumber code, ErrorNumber refusal) const;
     Envelope EnvelopeFor(RequestCode code, ServerMessage* reply, const char* tag);
     short NoteStatus(short status);
+    void NoteWork(RequestCode code);
     template <class WriteBody>
     short Exchange(RequestCode code, ServerMessage* reply, const char* tag, WriteBody&& writeBody) {
         return NoteStatus(ownerConnection->Exchange(EnvelopeFor(code, reply, tag), writeBody));
@@ -202,7 +203,6 @@ private:
     // ---- StatementExecute.cpp
     template <class WriteBody>
     std::optional<short> SendExecution(RequestCode code, const char* tag, WriteBody&& writeBody);
-    void NoteWork(RequestCode code);
     SQLRETURN ExecutePrepared(bool mayPrepareAgain);
     bool MustPrepareAgain() const;
     RequestCode ExecuteRequest() const;

@@ -263,9 +263,15 @@ TEST_F(Connecting, AConnectedHandleRefusesAnotherConnect) {
 TEST_F(Connecting, ADisconnectWaitsForTheEndOfTheTransaction) {
     connection.Must(connection.Set(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF));
     Connect();
-    peer.Expect("DQ").Reply(status::kOk, ColumnBlock({{"a"}}) + ParameterBlock()).Reply(status::kNoMoreData);
-    EXPECT_EQ(Statement(connection).Query("SELECT a FROM t"), Rows{});
-    connection.Must(SQLDisconnect(connection));  // a query leaves nothing to lose
+    peer.Always("CU");
+    {
+        Statement statement(connection);
+        ExpectQuery(peer, {{"a"}});
+        EXPECT_EQ(statement.Query("SELECT a FROM t"), Rows{});
+        ExpectCatalog(peer, "ta", List(1, 3, "%", "", "%"));
+        statement.Must(SQLTablesW(statement, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0));
+    }
+    connection.Must(SQLDisconnect(connection));  // what only reads leaves nothing to lose
 
     const std::pair<std::string, std::function<SQLRETURN()>> ends[] = {
         {"TC", [&] { return connection.Commit(); }},
@@ -288,7 +294,8 @@ TEST_F(Connecting, ADisconnectWaitsForTheEndOfTheTransaction) {
         connection.Must(SQLDisconnect(connection));
     }
     peer.Finish();
-    EXPECT_THAT(peer.Codes(), testing::StartsWith("HS CN DQ DC HS CN DU TC DC HS CN DU TR DC HS CN DU AN"));
+    EXPECT_THAT(peer.Codes(),
+                testing::StartsWith("HS CN DQ ta CU DC HS CN DU TC DC HS CN DU TR DC HS CN DU AN"));
 }
 
 TEST_F(Connecting, OnlyAManualTransactionIsEndedOnTheServer) {
