@@ -74,7 +74,9 @@ void StoreAuthMethod(Connection& connection, Value value) {
     connection.settings.authMethod = Number(value);
 }
 
+// Blanks before the digits count for nothing, as in a number: " 10" asks for TLS as "10" does.
 void StoreSecurityLevel(Connection& connection, Value value) {
+    value.remove_prefix(std::min(value.find_first_not_of(L" \t\n\v\f\r"), value.size()));
     connection.settings.securityLevel = value.starts_with(L"10")  ? kTlsSecurityLevel
                                         : value.starts_with(L'1') ? 1
                                         : value.starts_with(L'3') ? 3

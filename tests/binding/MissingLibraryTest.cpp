@@ -21,7 +21,7 @@ TEST_F(MissingLibraryTest, ASharedMemoryHostStaysOnTcp) {
 
 TEST_F(MissingLibraryTest, KerberosAndTlsFailByEveryRoadBeforeAByteIsSent) {
     for (const char* keys :
-         {"SECURITY LEVEL=10", "AUTHENTICATION METHOD=1", "AUTHENTICATION METHOD=2",
+         {"SECURITY LEVEL=10", "SECURITY LEVEL= 10", "AUTHENTICATION METHOD=1", "AUTHENTICATION METHOD=2",
           "AUTHENTICATION METHOD= 1", "AUTHENTICATION METHOD=01", "SERVER=SHM|x;AUTHENTICATION METHOD=1",
           "SERVER=ZIDUZEV;AUTHENTICATION METHOD=2"}) {
         EXPECT_EQ(connection.Connect(peer.ConnectionString() + keys), SQL_ERROR) << keys;

@@ -52,6 +52,12 @@ TEST(ConnectionString, KeysBecomeSettings) {
         {L"SECURITY LEVEL=1", "level=1"},
         {L"SECURITY LEVEL=3", "level=3"},
         {L"SECURITY LEVEL=7", "level=2"},
+        // Blanks before the digits count for nothing, as in a number.
+        {L"SECURITY LEVEL= 10", "level=10"},
+        {L"SECURITY LEVEL=\t 1", "level=1"},
+        {L"SECURITY LEVEL= 3", "level=3"},
+        {L"SECURITY LEVEL= x10", "level=2"},
+        {L"SECURITY LEVEL=", "level=2"},
         {L"AUTHENTICATION METHOD=1;SERVICE PRINCIPAL NAME=s", "method=1 principal=s"},
         {L"AUTHENTICATION METHOD=2;SSL SERVER NAME=s", "method=2 principal=s"},
         {L"AUTHENTICATION METHOD=3;SQLDIALECT=3", "method=3"},
