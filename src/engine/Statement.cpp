@@ -237,8 +237,12 @@ ErrorNumber Statement::ApplyOption(SQLUSMALLINT option, SQLULEN value) {
             options.readOnly = value == SQL_CONCUR_READ_ONLY;
             return value == SQL_CONCUR_READ_ONLY || value == SQL_CONCUR_LOCK ? kOk : kOptionValueChanged;
         case SQL_ROWSET_SIZE:
+            // Refused rather than cut: iODBC reads a changed rowset size back into 32 bits, past its own
+            // variable.
+            if (value > kLargestRowsetOrRowSize) return kInvalidAttributeValue;
             options.rowsetSizeGiven = true;
-            return StoreAtMost(options.rowsetSize, value, kLargestRowsetOrRowSize);
+            options.rowsetSize = value;
+            return kOk;
         default: VEXA_TRACE(kTraceError, "SetStmtOption", "Option not supported"); return kNotCapable;
     }
 }

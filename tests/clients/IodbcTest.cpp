@@ -80,6 +80,13 @@ TEST_F(IodbcTest, CatalogListsTheColumns) {
     EXPECT_EQ(names, (Row{"größe", "name", "price", "born", "story"}));
 }
 
+// iODBC reads a rowset size that the driver changed back into 32 bits, so the driver must not change it.
+TEST_F(IodbcTest, ARowsetSizeBeyond32BitsIsRefused) {
+    constexpr SQLULEN kBeyond32Bits = (SQLULEN{1} << 32) + 2;
+    EXPECT_EQ(statement->Set(SQL_ATTR_ROW_ARRAY_SIZE, kBeyond32Bits), SQL_ERROR);
+    EXPECT_EQ(statement->State(), "HY024");
+}
+
 TEST_F(IodbcTest, ErrorCarriesItsStateAndTheServersText) {
     EXPECT_EQ(statement->Execute("SELECT * FROM 東京"), SQL_ERROR);
     const Diagnostic error = statement->Error();

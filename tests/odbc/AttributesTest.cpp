@@ -196,7 +196,6 @@ TEST_F(Attributes, OfAStatement) {
     const Statement statement(connection);
     constexpr SQLULEN kWide = 0x123456789A;
     constexpr SQLULEN kBeyond32Bits = (SQLULEN{1} << 32) + 2;
-    constexpr SQLULEN kLargestRowset = 0xFFFFFFFF;
     Check<SQLULEN>(
         statement, SQLSetStmtAttrW, SQLGetStmtAttrW,
         {
@@ -218,8 +217,8 @@ TEST_F(Attributes, OfAStatement) {
             {SQL_ATTR_PARAM_STATUS_PTR, kWide, SQL_SUCCESS, "", kWide},
             {SQL_ATTR_ROWS_FETCHED_PTR, kWide, SQL_SUCCESS, "", kWide},
             {SQL_ATTR_ROW_BIND_OFFSET_PTR, kWide, SQL_SUCCESS, "", kWide},
-            {SQL_ROWSET_SIZE, kBeyond32Bits, SQL_SUCCESS_WITH_INFO, "01S02", kLargestRowset},
-            {SQL_ATTR_ROW_ARRAY_SIZE, kBeyond32Bits, SQL_SUCCESS_WITH_INFO, "01S02", kLargestRowset},
+            {SQL_ROWSET_SIZE, kBeyond32Bits, SQL_ERROR, "HY024", 1},
+            {SQL_ATTR_ROW_ARRAY_SIZE, kBeyond32Bits, SQL_ERROR, "HY024", 1},
             {SQL_ATTR_ROW_ARRAY_SIZE, 9, SQL_SUCCESS, "", 9},
             {SQL_ATTR_ROW_OPERATION_PTR, 0, SQL_ERROR, "HYC00", refused},
             {SQL_ATTR_METADATA_ID, SQL_FALSE, SQL_SUCCESS, "", SQL_FALSE},
