@@ -215,6 +215,7 @@ private:
     SQLRETURN FinishExecution(const char* tag, SQLRETURN outputs = SQL_SUCCESS);
     void SetRowsProcessed();
     void ReadRefusedRows();
+    void RecordFailedSets();
 
     // ---- StatementDirect.cpp
     SQLRETURN PrepareAndAskAgain();

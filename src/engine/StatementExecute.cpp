@@ -126,7 +126,9 @@ SQLRETURN Statement::FinishExecution(const char* tag, SQLRETURN outputs) {
     if (refused || sent_.paramRowFailed) {
         VEXA_TRACE(kTraceError, tag, "Server returned success_with_info and error %d",
                    refused ? kConstraintViolation : errorCode);
-        return Warn(Succeeded(errorCode) ? kErrorInRow : errorCode);
+        const SQLRETURN code = Warn(Succeeded(errorCode) ? kErrorInRow : errorCode);
+        if (paramBinding.paramsetSize > 1) RecordFailedSets();
+        return code;
     }
     if (outputs != SQL_SUCCESS || !Succeeded(errorCode)) return SQL_SUCCESS_WITH_INFO;
     return sent_.valueCut ? Warn(kTruncated) : SQL_SUCCESS;
@@ -142,9 +144,10 @@ void Statement::SetRowsProcessed() {
         const bool missing = currentReply->AtEnd();
         const long long count = currentReply->ReadLong();
         const bool failed = missing || count < kUnknownRowCount;
-        if (failed)
+        if (failed) {
             sent_.paramRowFailed = true;
-        else
+            sent_.failedSets.push_back(set);
+        } else
             total += static_cast<SQLULEN>(count);
         if (paramBinding.paramStatusPtr)
             paramBinding.paramStatusPtr[set] = failed ? SQL_PARAM_ERROR : SQL_PARAM_SUCCESS;
@@ -162,7 +165,6 @@ void Statement::ReadRefusedRows() {
     if (failed == 0 || reply.AtEnd()) return;
     errorCode = static_cast<std::uint16_t>(reply.ReadLong());
     reply.Next();
-    if (!paramBinding.paramStatusPtr) return;
 
     // The server counts the rows that it got, without those that were left out here.
     std::vector<std::size_t> setOfRow;
@@ -171,9 +173,26 @@ void Statement::ReadRefusedRows() {
     while (!reply.AtEnd()) {
         const auto row = static_cast<std::size_t>(reply.ReadLong()) - 1;
         if (row >= setOfRow.size()) continue;
-        paramBinding.paramStatusPtr[setOfRow[row]] = SQL_PARAM_ERROR;
+        sent_.failedSets.push_back(setOfRow[row]);
+        if (paramBinding.paramStatusPtr) paramBinding.paramStatusPtr[setOfRow[row]] = SQL_PARAM_ERROR;
         VEXA_TRACE(kTraceError, "Sattement", "Server reject value for row %d.",
                    static_cast<int>(setOfRow[row]));
+    }
+}
+
+// Each set that failed has a record that names it, as ODBC asks of an array: a set refused here by its
+// validation, and one that the server refused by the server's error.
+void Statement::RecordFailedSets() {
+    std::vector<std::size_t>& sets = sent_.failedSets;
+    std::sort(sets.begin(), sets.end());
+    sets.erase(std::unique(sets.begin(), sets.end()), sets.end());
+    for (const std::size_t set : sets) {
+        const bool refusedHere = set < sent_.refused.size() && sent_.refused[set];
+        diagRecords.push_back({.sqlState{},
+                               .errorText = refusedHere ? std::wstring() : errorText,
+                               .errorCode = refusedHere ? std::uint16_t{kValidationFailed} : errorCode,
+                               .rowNumber = static_cast<int>(set + 1),
+                               .columnNumber = SQL_NO_COLUMN_NUMBER});
     }
 }
 

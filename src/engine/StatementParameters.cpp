@@ -281,6 +281,7 @@ ErrorNumber Statement::WriteFastInsertParameters(ClientMessage& request) {
         if (failure == kOk || rows == 1 || request.PartlySent()) return failure;
         buffer.Truncate(start);
         sent_.refused[row] = true;
+        sent_.failedSets.push_back(row);
         if (paramBinding.paramStatusPtr) paramBinding.paramStatusPtr[row] = SQL_PARAM_ERROR;
         return kOk;
     };

@@ -98,7 +98,8 @@ struct SentParameters {
     std::size_t fastInsertRows = 0;  // the sets that were sent
     std::vector<bool> refused;       // the sets that a fast insert left out; empty for any other request
     bool valueCut = false;
-    bool paramRowFailed = false;  // the server refused some
+    bool paramRowFailed = false;          // the server refused some
+    std::vector<std::size_t> failedSets;  // from 0: those refused here or by the server
     // The ids of the streams that carry long values, by parameter and set.
     std::map<std::pair<const Parameter*, std::size_t>, std::string> streamIds;
 };

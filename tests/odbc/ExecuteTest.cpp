@@ -212,15 +212,17 @@ TEST_F(Execute, EachSetGetsTheStatusOfItsRowCount) {
         SQLRETURN code;
         int native;
         SQLLEN rows;
+        std::vector<SQLLEN> recordRows;  // a record for each set that failed, which names it
     } cases[] = {
         {kUniqueViolation,
          List(1, -119, 2),
          {kGood, kBad, kGood},
          SQL_SUCCESS_WITH_INFO,
          kUniqueViolation,
-         3},
-        {status::kOk, List(1), {kGood, kBad, kBad}, SQL_SUCCESS_WITH_INFO, error::kErrorInRow, 1},
-        {kUniqueViolation, List(-119), {kBad}, SQL_ERROR, kUniqueViolation, 0},
+         3,
+         {2}},
+        {status::kOk, List(1), {kGood, kBad, kBad}, SQL_SUCCESS_WITH_INFO, error::kErrorInRow, 1, {2, 3}},
+        {kUniqueViolation, List(-119), {kBad}, SQL_ERROR, kUniqueViolation, 0, {SQL_NO_ROW_NUMBER}},
     };
     Prepare(statement, "INSERT INTO t VALUES (?)", 1, ParameterBlock({{SQL_INTEGER, 10}}));
     for (const auto& test : cases) {
@@ -229,6 +231,7 @@ TEST_F(Execute, EachSetGetsTheStatusOfItsRowCount) {
         EXPECT_EQ(statement.Execute(), test.code);
         EXPECT_EQ(statement.Native(), test.native);
         EXPECT_EQ(statuses, test.statuses);
+        EXPECT_EQ(statement.RecordRows(), test.recordRows);
         EXPECT_EQ(statement.RowCount(), test.rows);
     }
 }

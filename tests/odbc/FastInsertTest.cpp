@@ -188,15 +188,24 @@ TEST_F(FastInsert, TheServersRowNumbersAreMappedBackToTheApplicationsRows) {
         std::string reply;
         std::vector<SQLUSMALLINT> statuses;
         SQLLEN inserted;
+        std::vector<SQLLEN> recordRows;  // in order: refused here (validation) or by the server
     } cases[] = {
-        {kOk, List(0), {kBad, kGood, kBad, kGood, kGood}, 3},
-        {kOk, List(1, kDuplicateKey, "reason", 2), {kBad, kGood, kBad, kBad, kGood}, 2},
-        {kServerError, List(2, kDuplicateKey, "reason", 1, 3), {kBad, kBad, kBad, kGood, kBad}, 1},
-        {kOk, List(9, kDuplicateKey, "reason", 0, -1, 4, 70000), {kBad, kGood, kBad, kGood, kGood}, 0},
+        {kOk, List(0), {kBad, kGood, kBad, kGood, kGood}, 3, {1, 3}},
+        {kOk, List(1, kDuplicateKey, "reason", 2), {kBad, kGood, kBad, kBad, kGood}, 2, {1, 3, 4}},
+        {kServerError,
+         List(2, kDuplicateKey, "reason", 1, 3),
+         {kBad, kBad, kBad, kGood, kBad},
+         1,
+         {1, 2, 3, 5}},
+        {kOk,
+         List(9, kDuplicateKey, "reason", 0, -1, 4, 70000),
+         {kBad, kGood, kBad, kGood, kGood},
+         0,
+         {1, 3}},
     };
     Statement statement(connection);
     Prepare(statement);
-    for (const auto& [status, reply, expected, inserted] : cases) {
+    for (const auto& [status, reply, expected, inserted, recordRows] : cases) {
         SCOPED_TRACE(ToHex(reply));
         Bind(statement, {-1, 1, kHighestId + 1, 3, 4});
         records[3].nameLength = SQL_NULL_DATA;
@@ -204,8 +213,9 @@ TEST_F(FastInsert, TheServersRowNumbersAreMappedBackToTheApplicationsRows) {
             .Body(Head(3, 2) + List(1, Group("n"), 3, Group(Undefined), 4, Group("n")))
             .Reply(status, reply);
         EXPECT_EQ(statement.Execute(), SQL_SUCCESS_WITH_INFO);
-        EXPECT_EQ(statement.Native(), reply == List(0) ? 104 : kDuplicateKey);
+        EXPECT_EQ(statement.Native(), 104) << "the first record is that of set 1, refused here";
         EXPECT_EQ(statuses, expected);
+        EXPECT_EQ(statement.RecordRows(), recordRows);
         EXPECT_EQ(processed, statuses.size()) << "the refused sets were processed too";
         EXPECT_EQ(statement.RowCount(), inserted);
     }

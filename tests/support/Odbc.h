@@ -56,6 +56,7 @@ struct Exports<wchar_t> {
     static constexpr auto ExecDirect = SQLExecDirectW;
     static constexpr auto Prepare = SQLPrepareW;
     static constexpr auto GetDiagRec = SQLGetDiagRecW;
+    static constexpr auto GetDiagField = SQLGetDiagFieldW;
     static constexpr auto SetConnectAttr = SQLSetConnectAttrW;
     static constexpr auto SetStmtAttr = SQLSetStmtAttrW;
     static std::wstring In(std::string_view text) { return ToWide(text); }
@@ -70,6 +71,7 @@ struct Exports<char> {
     static constexpr auto ExecDirect = SQLExecDirect;
     static constexpr auto Prepare = SQLPrepare;
     static constexpr auto GetDiagRec = SQLGetDiagRec;
+    static constexpr auto GetDiagField = SQLGetDiagField;
     static constexpr auto SetConnectAttr = SQLSetConnectAttr;
     static constexpr auto SetStmtAttr = SQLSetStmtAttr;
     static std::string In(std::string_view text) { return std::string(text); }
@@ -116,6 +118,17 @@ public:
         return {Exports<Char>::Out(state), native, Exports<Char>::Out(message)};
     }
     std::string State() const { return Error().state; }
+
+    // The row or parameter set that each record names.
+    std::vector<SQLLEN> RecordRows() const {
+        SQLINTEGER count = 0;
+        Exports<Char>::GetDiagField(kType, handle_, 0, SQL_DIAG_NUMBER, &count, 0, nullptr);
+        std::vector<SQLLEN> rows(count);
+        for (SQLINTEGER record = 1; record <= count; ++record)
+            Exports<Char>::GetDiagField(kType, handle_, record, SQL_DIAG_ROW_NUMBER, &rows[record - 1], 0,
+                                        nullptr);
+        return rows;
+    }
     SQLINTEGER Native() const { return Error().native; }
     std::string Message() const { return Error().message; }
 
