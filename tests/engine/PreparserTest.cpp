@@ -239,9 +239,23 @@ TEST(Preparser, TakesLongTextsInItsStride) {
 TEST(Preparser, ClassifiesDialectTextByItsFirstLetters) {
     using enum STMT_TYPE;
     const std::pair<const wchar_t*, STMT_TYPE> cases[] = {
-        {L"select*", Select},  {L"Update t", Other}, {L"INSERT", Other},
-        {L"call p", Call},     {L"execute p", Call}, {L"? = CALL p", Verbatim},
-        {L"DELETE", Verbatim}, {L"SEL", Verbatim},   {L"", CallWithReturnValue},
+        {L"select*", Select},
+        {L"Update t", Other},
+        {L"INSERT", Other},
+        {L"call p", Call},
+        {L"execute p", Call},
+        {L"? = CALL p", Verbatim},
+        {L"DELETE", Verbatim},
+        {L"SEL", Verbatim},
+        {L"", CallWithReturnValue},
+        // The first word counts, past the blanks and comments before it.
+        {L" \n\tselect 1", Select},
+        {L"/* a */ /* b */SELECT 1", Select},
+        {L"-- a\nSelect 1", Select},
+        {L"\n call p", Call},
+        {L"/* select */ update t", Other},
+        {L" /* a */ with x as (select 1) select * from x", Select},
+        {L" \n -- a", Verbatim},
     };
     for (const auto& [text, type] : cases) EXPECT_EQ(preparseStmtType(text), type) << PrintToString(text);
 }

@@ -442,6 +442,19 @@ TEST_F(Calls, ABatchInADialectHasSeveralResults) {
     EXPECT_EQ(SQLMoreResults(statement), SQL_NO_DATA);
 }
 
+// Executed as an update, the query's rows would be lost.
+TEST_F(Calls, AQueryPreparedInADialectIsAQueryAfterBlanksAndComments) {
+    Open({}, "SQLDIALECT=1");
+    for (const char* text :
+         {"\n  select a from t", "/* hint */ select a from t", "-- note\nselect a from t"}) {
+        Statement statement(connection);
+        peer.Expect("PD").Body(List(1, text)).Reply(kOk, CallParameterBlock());
+        peer.Expect("PQ").Reply(kNoMoreData, List("row"));
+        statement.Must(statement.Prepare(text));
+        statement.Must(statement.Execute());
+    }
+}
+
 TEST_F(Calls, AStatementPreparedInADialectIsSentDirectlyOnceForgotten) {
     Open({}, "SQLDIALECT=1");
     Statement statement(connection);

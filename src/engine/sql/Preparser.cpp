@@ -173,6 +173,15 @@ const CToken& MainStatement(const TokenList& tokens) {
     return kNoToken;
 }
 
+// The text from its first token on: blanks and comments before it do not make a statement of another kind.
+std::wstring_view FromFirstWord(std::wstring_view text) {
+    // A quoted name is one token whether or not the server takes double quotes for names.
+    std::size_t pos = 0;
+    while (const std::optional<CToken> token = lext(text, pos, true))
+        if (token->kind != TOKEN::Comment) return text.substr(token->text.data() - text.data());
+    return {};
+}
+
 bool IsQueryWithTables(const TokenList& tokens) {
     return TokenAt(tokens, 0).Is(L"WITH") && MainStatement(tokens).Is(L"SELECT");
 }
@@ -217,16 +226,16 @@ Preparsed Preparse(std::wstring text, bool quotedIdentifiers, ParameterList& par
     return result;
 }
 
-STMT_TYPE preparseStmtType(std::wstring_view text) {
+STMT_TYPE preparseStmtType(std::wstring_view whole) {
     constexpr std::pair<std::wstring_view, STMT_TYPE> kBeginnings[] = {
         {L"SELECT", STMT_TYPE::Select}, {L"UPDATE", STMT_TYPE::Other}, {L"INSERT", STMT_TYPE::Other},
         {L"CALL", STMT_TYPE::Call},     {L"EXEC", STMT_TYPE::Call},
     };
     // No text at all is told apart from a text that merely begins with none of these words.
-    if (text.empty()) return STMT_TYPE::CallWithReturnValue;
+    if (whole.empty()) return STMT_TYPE::CallWithReturnValue;
+    const std::wstring_view text = FromFirstWord(whole);
     for (const auto& [beginning, type] : kBeginnings)
         if (UpperAndCompare(text.substr(0, beginning.size()), beginning)) return type;
-    // A quoted name is one token whether or not the server takes double quotes for names.
     constexpr std::wstring_view kWith = L"WITH";
     if (UpperAndCompare(text.substr(0, kWith.size()), kWith) && IsQueryWithTables(Tokenize(text, true)))
         return STMT_TYPE::Select;
