@@ -247,6 +247,7 @@ private:
     }
     std::size_t SetCount() const;
     bool AsksForDefault(const Parameter& parameter) const;
+    SQLRETURN RefuseDefaultsOutsideCall(const char* tag);
     void SetParameterStatus(SQLUSMALLINT status) const;
     void CountSets(std::size_t count);
     ValueArray ArrayOf(const Parameter& parameter) const;

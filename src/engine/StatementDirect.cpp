@@ -23,6 +23,8 @@ SQLRETURN Statement::ExecuteDirect(std::wstring text) {
             VEXA_TRACE(kTraceError, "ExecuteDirect", "ValidateParameters returned %d", validation);
             return SQL_ERROR;
         }
+    } else if (RefuseDefaultsOutsideCall("ExecuteDirect") != SQL_SUCCESS) {
+        return SQL_ERROR;
     }
     if (namedCall || GetCachedInfo()) return Execute();
     return IsCall(query.stmtType) ? StoredProcedureExecuteDirect(Direct::First) : SendDirect(Direct::First);

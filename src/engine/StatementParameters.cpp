@@ -1,6 +1,7 @@
 // Writing parameter values into a request: ordinary sets, the arguments of a call, the rows of a fast insert.
 #include <algorithm>
 #include <climits>
+#include <span>
 
 #include "engine/Statement.h"
 
@@ -49,6 +50,7 @@ SQLRETURN Statement::ValidateParameters() {
     constexpr const char* kTag = "ValidateParameters";
     if (parameterList.size() < query.markerCount)
         return Fail(kWrongParameterCount, kTag, "Wrong number of parameters");
+    if (const SQLRETURN refused = RefuseDefaultsOutsideCall(kTag); refused != SQL_SUCCESS) return refused;
     if (Is(kAwaitingData)) ReleaseSuppliedValues();
 
     bool needsData = false;
@@ -60,8 +62,6 @@ SQLRETURN Statement::ValidateParameters() {
             if (!query.namedParameters) return Fail(kWrongParameterCount, kTag, "Not all parameters bound");
             // A call sends the default for an argument while it is unbound, and its value once it is bound.
             if (!IsCall(query.stmtType)) parameter.paramOrigin = ParamOrigin::Default;
-        } else if (!IsCall(query.stmtType) && AsksForDefault(parameter)) {
-            return Fail(kDefaultParameterMisuse, kTag, "Default parameter outside a procedure call");
         } else if (parameter.Has(kInput) && parameter.indicatorPtr &&
                    AsksForDataAtExecution(Load<SQLLEN>(Offset(parameter.indicatorPtr, ParameterOffset())))) {
             parameter.bindFlags |= kDataNeeded;
@@ -71,6 +71,18 @@ SQLRETURN Statement::ValidateParameters() {
     if (needsData && SetCount() > 1) return Fail(kNotCapable, kTag, "Data at execution in a parameter array");
     SetState(kAwaitingData, needsData);
     return needsData ? SQL_NEED_DATA : SQL_SUCCESS;
+}
+
+// Only the arguments of a procedure call have defaults to take. Checked before anything is sent.
+SQLRETURN Statement::RefuseDefaultsOutsideCall(const char* tag) {
+    if (IsCall(query.stmtType)) return SQL_SUCCESS;
+    const auto markers = std::span(parameterList).first(std::min(parameterList.size(), query.markerCount));
+    const bool asked = std::ranges::any_of(markers, [&](const Parameter& parameter) {
+        return parameter.paramOrigin == ParamOrigin::Marker && parameter.Has(kBound) &&
+               AsksForDefault(parameter);
+    });
+    return asked ? Fail(kDefaultParameterMisuse, tag, "Default parameter outside a procedure call")
+                 : SQL_SUCCESS;
 }
 
 // In any of the sets, since none may be sent.

@@ -157,6 +157,9 @@ TEST_F(Execute, ADefaultValueOutsideACallIsRefusedBeforeAnythingIsSent) {
         EXPECT_EQ(statement.Execute(kInsert), SQL_ERROR);
         EXPECT_EQ(statement.State(), "07S01");
     }
+    // Also in a text with named parameters that is not a call, which goes straight to the server.
+    EXPECT_EQ(statement.Execute("UPDATE t SET a = ?, b = ? WHERE c = @c"), SQL_ERROR);
+    EXPECT_EQ(statement.State(), "07S01");
     // In any set of an array.
     std::array<SQLLEN, 2> indicators = {SQL_NTS, SQL_DEFAULT_PARAM};
     BindInput(statement, 2, SQL_C_CHAR, SQL_VARCHAR, buffer, 1, indicators.data());
