@@ -65,15 +65,16 @@ ErrorNumber OutConv::PutNarrow(std::string_view text, CONV_TYPE kind, short sqlT
     if (IsBinaryType(sqlType)) return PutEncoded({text}, limit);
     if (IsOdbcTemporalType(sqlType)) return PutTemporalText(text, sqlType);
     if (!IsNumberColumn(sqlType)) return kRestrictedConversion;
-
-    if (sqlType == SQL_BIGINT) {
-        const auto value = ExtractIntFromString(text, 0);
-        return value ? PutParameter(*value) : kInvalidValue;
-    }
     if (sqlType == SQL_BIT && kind == kBinaryBytes && text.size() != 1) return kNotConvertible;
+
     // Blanks are no number, and an item without data would be a NULL.
     const std::string_view number = StripTrailingSpaces(text);
-    return number.empty() ? kInvalidValue : PutPieces({number});
+    if (number.empty()) return kInvalidValue;
+    if (sqlType == SQL_BIGINT) {
+        const auto value = ExtractIntFromString(number, 0);
+        return value ? PutParameter(*value) : kInvalidValue;
+    }
+    return PutPieces({number});
 }
 
 // Inline in PutNarrow, since every text for a character column passes it.

@@ -90,8 +90,8 @@ ErrorNumber OutConv::PutParameter(const SQL_NUMERIC_STRUCT& numeric) {
 
 ErrorNumber OutConv::AppendStripZeroes(std::string_view text, short sqlType) {
     text = WithoutLeading(' ', WithoutTrailing(' ', text));
-    // Blanks are no number, as in 8-bit text, where BIGINT alone reads them as zero.
-    if (text.empty()) return sqlType == SQL_BIGINT ? PutPieces({"0"}) : kInvalidValue;
+    // Blanks are no number, as in 8-bit text.
+    if (text.empty()) return kInvalidValue;
     return text.find_first_of("eE") == text.npos ? PutPositional(text, sqlType)
                                                  : PutScientific(text, sqlType);
 }

@@ -32,6 +32,16 @@ long long LeadingForm(std::string_view text) {
     return plausible && number.Fits<long long>() ? number.Saturated<long long>() : 0;
 }
 
+// A blank text would read as midnight or as the first moment of 1970, which nobody gave.
+bool IsBlank(std::string_view text) {
+    return StripTrailingSpaces(text).empty();
+}
+
+// The column keeps the day alone, so a time of day in the text is cut off.
+ErrorNumber DayCut(std::string_view text) {
+    return HasTimeOfDay(text) ? kTruncated : kOk;
+}
+
 }  // namespace
 
 ErrorNumber ClientMessage::PutParameter(const void* data, const Parameter& parameter, int lengthOrIndicator) {
@@ -75,13 +85,15 @@ ErrorNumber ClientMessage::PutParameter(const void* data, int length, CONV_TYPE 
 ErrorNumber ClientMessage::PutParameter(std::wstring_view text, CONV_TYPE kind, short sqlType) {
     if (IsServerTemporalType(sqlType)) {
         const auto narrow = out_.UicodeToChar(WideBytes(text), kind);
-        if (!narrow) return kInvalidValue;
+        if (!narrow || IsBlank(*narrow)) return kInvalidValue;
 
         if (sqlType == kSqlPosixTimestamp) return PutPosixFromText(*narrow);
-        if (sqlType == kSqlHorologTime && (text.empty() || (text.size() > 1 && !IsNumberOfSeconds(*narrow))))
+        if (sqlType == kSqlHorologTime && text.size() > 1 && !IsNumberOfSeconds(*narrow))
             return HorologFromTime(*narrow);
-        if (sqlType == kSqlHorologDate && narrow->size() >= kDateTextLength && LooksLikeDate(*narrow))
-            return PutDay(GetDateFromString(*narrow));
+        if (sqlType == kSqlHorologDate && narrow->size() >= kDateTextLength && LooksLikeDate(*narrow)) {
+            const ErrorNumber day = PutDay(GetDateFromString(*narrow));
+            return day == kOk ? DayCut(*narrow) : day;
+        }
     }
     return out_.PutParameter(WideBytes(text), kind, SQL_CHAR, kNoLimit);
 }
@@ -115,12 +127,11 @@ ErrorNumber ClientMessage::PutSupplied(Bytes data, const Parameter& parameter) {
                                                                    long maxLength) {
     if (IsServerTemporalType(sqlType)) {
         const auto text = out_.UicodeToChar(data, kind);
-        if (!text) return kInvalidValue;
+        if (!text || IsBlank(*text)) return kInvalidValue;
 
         if (sqlType == kSqlPosixTimestamp) return PutPosixFromText(*text);
-        if (sqlType == kSqlHorologTime && (data.empty() || !IsNumberOfSeconds(*text)))
-            return HorologFromTime(*text);
-        if (sqlType == kSqlHorologDate && PutDay(GetDateFromString(*text)) == kOk) return kOk;
+        if (sqlType == kSqlHorologTime && !IsNumberOfSeconds(*text)) return HorologFromTime(*text);
+        if (sqlType == kSqlHorologDate && PutDay(GetDateFromString(*text)) == kOk) return DayCut(*text);
     }
     return out_.PutParameter(data, kind, sqlType, maxLength);
 }

@@ -103,6 +103,28 @@ TEST_P(EitherRoad, ValuesOfEveryTypeComeBackAsTheyWent) {
     }
 }
 
+// Read as a value, blank text would be stored as 0, midnight or the first day, which nobody gave.
+TEST_P(EitherRoad, BlankTextIsNoNumberDateOrTime) {
+    for (const std::string type : {"INTEGER", "BIGINT", "NUMERIC(10,2)", "DATE", "TIME", "TIMESTAMP"}) {
+        const std::string table = "of_" + type.substr(0, type.find('('));
+        Do("CREATE TABLE " + table + " (v " + type + ")");
+        Statement insert(connection);
+        insert.Must(insert.Prepare("INSERT INTO " + table + " VALUES (?)"));
+        for (const std::wstring blank : {L"", L" ", L"\t"}) {
+            std::string narrow = ToUtf8(blank);
+            SQLLEN length = SQL_NTS;
+            for (const auto& [cType, data] : {std::pair<SQLSMALLINT, void*>{SQL_C_CHAR, narrow.data()},
+                                              {SQL_C_WCHAR, const_cast<wchar_t*>(blank.data())}}) {
+                insert.Must(SQLBindParameter(insert, 1, SQL_PARAM_INPUT, cType, SQL_VARCHAR, 10, 0, data, 0,
+                                             &length));
+                EXPECT_EQ(insert.Execute(), SQL_ERROR) << type << " " << cType << " '" << narrow << "'";
+                EXPECT_EQ(insert.State(), "22018");
+            }
+        }
+        EXPECT_EQ(Query("SELECT COUNT(*) FROM " + table), (Rows{{"0"}}));
+    }
+}
+
 TEST_P(EitherRoad, LiteralsMeanTheSameWhenTheCachedQueryIsReused) {
     Do("CREATE TABLE t (name VARCHAR(9), day DATE, price NUMERIC(6,2))");
     Do("INSERT INTO t VALUES ('Zoë', '2024-01-05', 9.75)");
