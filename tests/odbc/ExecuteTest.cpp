@@ -290,6 +290,35 @@ TEST_F(Execute, NothingOfALongArrayLeavesUnlessItsLastValueConverts) {
     EXPECT_EQ(statement.RowCount(), kSets);
 }
 
+// Nothing is sent, and the reason is the value's, whether the statement is prepared or not.
+TEST_F(Execute, AValueThatDoesNotConvertIsRefusedForItsCause) {
+    char oddBytes[] = "\x41\xFF\x42";
+    DATE_STRUCT noDay{2024, 13, 1};
+    SQLLEN length = 3;
+    const std::tuple<SQLSMALLINT, SQLSMALLINT, void*, std::string> cases[] = {
+        {SQL_C_BINARY, SQL_WVARCHAR, oddBytes, "22018"},
+        {SQL_C_TYPE_DATE, SQL_TYPE_DATE, &noDay, "22007"},
+    };
+    peer.Always("CU");
+    for (const auto& [cType, sqlType, data, state] : cases) {
+        SCOPED_TRACE(state);
+        statement.Must(SQLFreeStmt(statement, SQL_RESET_PARAMS));
+        BindInput(statement, 1, cType, sqlType, data, length, &length);
+        const std::string table = "t" + state;
+        for (const auto& [sql, columns] :
+             {std::pair{"INSERT INTO " + table + " VALUES (?)", std::string()},
+              {"SELECT a FROM " + table + " WHERE b = ?", ColumnBlock({{"a"}})}}) {
+            EXPECT_EQ(statement.Execute(sql), SQL_ERROR);
+            EXPECT_EQ(statement.State(), state);
+            peer.Expect("PP").Reply(status::kOk, columns + ParameterBlock({{sqlType, 10}}));
+            statement.Must(statement.Prepare(sql));
+            EXPECT_EQ(statement.Execute(), SQL_ERROR);
+            EXPECT_EQ(statement.State(), state);
+        }
+    }
+    ExpectInStep();
+}
+
 TEST_F(Execute, ARefusalIsExplainedByTheServerAndNoRowsAreAwaited) {
     const std::pair<int, std::string> cases[] = {{30, "42S02"}, {400, "HY000"}, {450, "HYT00"}};
     for (const auto& [refusal, state] : cases) {
