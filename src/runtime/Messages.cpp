@@ -81,7 +81,7 @@ constexpr Message kMessages[] = {
     {12112, L"Socket: Host is down"},
     {12113, L"Socket: No route to host"},
     {12116, L"Socket: Stale NFS file handle"},
-    {22003, L"Numeric value out of range", {L"HY019", L"22003"}},
+    {22003, L"Numeric value out of range", {L"22003", L"22003"}},
     {22005, L"Error in assignment", {L"22018", L"22005"}},
     {22007, L"Invalid datetime format", {L"22007", L"22007"}},
     {24000, L"Invalid cursor state", {L"07005", L"24000"}},

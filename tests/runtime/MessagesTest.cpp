@@ -12,7 +12,7 @@ TEST(Messages, NumbersGiveATextAndAStateForEachOdbcVersion) {
         const wchar_t* odbc3;
         const wchar_t* odbc2;
     } cases[] = {
-        {kOutOfRange, L"Numeric value out of range", L"HY019", L"22003"},
+        {kOutOfRange, L"Numeric value out of range", L"22003", L"22003"},
         {kInvalidColumnNumber, L"Invalid column number", L"07009", L"S1002"},
         {kFunctionSequenceError, L"Function sequence error", L"HY010", L"S1010"},
         {kValidationFailed, L"Validation failed in INSERT. ", L"HY000", L"S1000"},
