@@ -120,7 +120,10 @@ ErrorNumber ClientMessage::PutSupplied(Bytes data, const Parameter& parameter) {
     const short sqlType = parameter.SqlType();
     // A long value, or the id of the stream that carried it, goes as text; but bytes must stay bytes.
     const bool asText = IsLongType(sqlType) && (IsWide(kind) || !IsBinaryType(sqlType));
-    return PutBuffer(data, kind, asText ? SQL_VARCHAR : sqlType, kNoLimit);
+    // Bytes for a text column are no text in the locale: they go unchanged, as when they are bound.
+    const bool bytesForText =
+        parameter.cType == SQL_C_BINARY && (IsNarrowCharType(sqlType) || IsWideCharType(sqlType));
+    return PutBuffer(data, bytesForText ? kBinaryBytes : kind, asText ? SQL_VARCHAR : sqlType, kNoLimit);
 }
 
 [[gnu::always_inline]] inline ErrorNumber ClientMessage::PutBuffer(Bytes data, CONV_TYPE kind, short sqlType,

@@ -196,17 +196,32 @@ TEST_F(ParameterEncoding, TwoByteTextIsRefused) {
     }
 }
 
-// UTF-16 has no half units, whatever the server.
+// UTF-16 has no half units, whatever the server. Bytes stay bytes also when they are supplied at execution.
 TEST_F(ParameterEncoding, BytesForWideTextAreWholeUnits) {
     for (const bool unicodeServer : {true, false}) {
         server.unicodeFlag = unicodeServer;
-        for (const short sqlType : {SQL_WCHAR, SQL_WVARCHAR, SQL_WLONGVARCHAR}) {
-            Expect({
-                {CBinary("\x00\xFF\x41"s), sqlType, kInvalidValue},
-                {CBinary("\x41"), sqlType, kInvalidValue},
-                {CBinary("\x00\xFF"s), sqlType, Unicode(u"\xFF00")},
-            });
+        for (const std::optional<SQLLEN> supplied : {std::optional<SQLLEN>(), std::optional<SQLLEN>(3)}) {
+            parameter.putDataLength = supplied;
+            for (const short sqlType : {SQL_WCHAR, SQL_WVARCHAR}) {
+                Expect({
+                    {CBinary("\x00\xFF\x41"s), sqlType, kInvalidValue},
+                    {CBinary("\x41"), sqlType, kInvalidValue},
+                    {CBinary("\x00\xFF"s), sqlType, Unicode(u"\xFF00")},
+                });
+            }
+            Expect({{CBinary("\x41\xFF\x42"), SQL_VARCHAR, String8("\x41\xFF\x42")}});
         }
+        parameter.putDataLength.reset();
+        Expect({
+            {CBinary("\x00\xFF\x41"s), SQL_WLONGVARCHAR, kInvalidValue},
+            {CBinary("\x00\xFF"s), SQL_WLONGVARCHAR, Unicode(u"\xFF00")},
+        });
+        // A long value supplied at execution goes as text, which may be the id of the stream that carried it.
+        parameter.putDataLength = 3;
+        Expect({
+            {CBinary("\x00\xFF\x41"s), SQL_WLONGVARCHAR, String8("\x00\xFF\x41"s)},
+            {CBinary("\x41\xFF\x42"), SQL_LONGVARCHAR, String8("\x41\xFF\x42")},
+        });
     }
 }
 
