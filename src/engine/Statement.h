@@ -358,10 +358,7 @@ std::optional<short> Statement::SendExecution(RequestCode code, const char* tag,
     }
 
     VEXA_TRACE(kTraceError, tag, "Error writing parameters onto the wire");
-    const bool reportsCause = code == Request::ExecuteQuery || code == Request::ExecuteStaticQuery ||
-                              code == Request::ExecuteUpdate || code == Request::DirectQuery ||
-                              code == Request::DirectStaticQuery || code == Request::DirectUpdate;
-    if (CheckConnected()) errorCode = reportsCause && failure > 0 ? failure : kGeneralError;
+    if (CheckConnected()) errorCode = failure > 0 ? failure : kGeneralError;
     return std::nullopt;
 }
 

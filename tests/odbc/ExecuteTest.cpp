@@ -290,7 +290,7 @@ TEST_F(Execute, NothingOfALongArrayLeavesUnlessItsLastValueConverts) {
     EXPECT_EQ(statement.RowCount(), kSets);
 }
 
-// Nothing is sent, and the reason is the value's, whether the statement is prepared or not.
+// Nothing is sent, and the reason is the value's, in a call too and whether prepared or not.
 TEST_F(Execute, AValueThatDoesNotConvertIsRefusedForItsCause) {
     char oddBytes[] = "\x41\xFF\x42";
     DATE_STRUCT noDay{2024, 13, 1};
@@ -304,13 +304,17 @@ TEST_F(Execute, AValueThatDoesNotConvertIsRefusedForItsCause) {
         SCOPED_TRACE(state);
         statement.Must(SQLFreeStmt(statement, SQL_RESET_PARAMS));
         BindInput(statement, 1, cType, sqlType, data, length, &length);
-        const std::string table = "t" + state;
-        for (const auto& [sql, columns] :
-             {std::pair{"INSERT INTO " + table + " VALUES (?)", std::string()},
-              {"SELECT a FROM " + table + " WHERE b = ?", ColumnBlock({{"a"}})}}) {
+        const std::string table = "t" + state, parameters = ParameterBlock({{sqlType, 10}});
+        const ParameterInfo argument{sqlType, 10, 0, 1, List("a", SQL_PARAM_INPUT)};
+        const std::tuple<std::string, const char*, std::string> texts[] = {
+            {"INSERT INTO " + table + " VALUES (?)", "PP", parameters},
+            {"SELECT a FROM " + table + " WHERE b = ?", "PP", ColumnBlock({{"a"}}) + parameters},
+            {"CALL p" + state + "(?)", "SP", List(0) + CallParameterBlock({argument})},
+        };
+        for (const auto& [sql, prepare, description] : texts) {
             EXPECT_EQ(statement.Execute(sql), SQL_ERROR);
             EXPECT_EQ(statement.State(), state);
-            peer.Expect("PP").Reply(status::kOk, columns + ParameterBlock({{sqlType, 10}}));
+            peer.Expect(prepare).Reply(status::kOk, description);
             statement.Must(statement.Prepare(sql));
             EXPECT_EQ(statement.Execute(), SQL_ERROR);
             EXPECT_EQ(statement.State(), state);
