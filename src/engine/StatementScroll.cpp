@@ -35,6 +35,7 @@ SQLRETURN Statement::StaticCursorFetch(SQLUSMALLINT orientation, SQLLEN offset, 
         throw MalformedData("The server sent no rows, and not their end");
 
     rows_.staticCursorRow = position;
+    rows_.staticRowsetSize = rowset.size;
     SetState(kEndOfData, count == 0);
     currentReply->SaveCurrentRowPosition();
     for (outcome = SQL_NO_DATA; rowCount < static_cast<SQLULEN>(count); ++rowCount) {
@@ -47,13 +48,15 @@ SQLRETURN Statement::StaticCursorFetch(SQLUSMALLINT orientation, SQLLEN offset, 
 }
 
 // Turns an orientation into the number of the first row to ask for. SQL_NO_DATA when there is no such row.
-// After the end no row was delivered, so the position that the server wrote then counts for nothing.
+// After the end no row was delivered, so the position that the server wrote then counts for nothing. NEXT
+// moves on by the rowset that the cursor stands on, which is not the new one when the application has
+// changed the rowset size since.
 SQLRETURN Statement::ChooseStaticRow(SQLUSMALLINT orientation, SQLLEN offset, SQLLEN size, SQLLEN& row) {
     const SQLLEN current = rows_.staticCursorRow;
     const bool afterEnd = Is(kEndOfData);
     switch (orientation) {
         case SQL_FETCH_NEXT:
-            row = current == 0 ? 1 : current + size;
+            row = current == 0 ? 1 : current + static_cast<SQLLEN>(rows_.staticRowsetSize);
             return afterEnd ? SQL_NO_DATA : SQL_SUCCESS;
         case SQL_FETCH_FIRST: row = 1; return SQL_SUCCESS;
         case SQL_FETCH_LAST: row = kLastRowset; return SQL_SUCCESS;

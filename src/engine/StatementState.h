@@ -129,8 +129,9 @@ struct RowCursor {
     SQLULEN rowsPassed = 0;     // unlike rowsProcessed, counts the rows that failed to convert
     SQLULEN rowsetSize = 1;     // of the fetch that the cursor stands on
     SQLLEN staticCursorRow = 0;
-    bool resultsDropped = false;  // the cursor was closed, and the results still to come with it
-    unsigned link = 0;            // the connection's linkCount at the execution
+    SQLULEN staticRowsetSize = 0;  // of the rowset that begins at staticCursorRow
+    bool resultsDropped = false;   // the cursor was closed, and the results still to come with it
+    unsigned link = 0;             // the connection's linkCount at the execution
 };
 
 // A bound column as one fetch sees it. Its bindings cannot change while the fetch runs, so what they decide

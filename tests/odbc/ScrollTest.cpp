@@ -165,6 +165,30 @@ TEST_F(Scroll, AMoveOutOfTheResultLeavesTheCursorJustOutside) {
     }
 }
 
+// NEXT moves on by the rowset that the cursor stands on, PRIOR back by the new one, so that no row is
+// skipped or given twice when the application changes the rowset size between fetches.
+TEST_F(Scroll, AChangedRowsetSizeSkipsNoRows) {
+    const struct {
+        SQLULEN size;
+        SQLSMALLINT orientation;
+        int first, count;
+    } steps[] = {
+        {3, SQL_FETCH_NEXT, 1, 3},  {5, SQL_FETCH_NEXT, 4, 5},   {2, SQL_FETCH_NEXT, 9, 2},
+        {4, SQL_FETCH_PRIOR, 5, 4}, {1, SQL_FETCH_NEXT, 9, 1},   {6, SQL_FETCH_NEXT, 10, 6},
+        {1, SQL_FETCH_FIRST, 1, 1}, {10, SQL_FETCH_NEXT, 2, 10}, {1, SQL_FETCH_NEXT, 12, 1},
+    };
+    Statement statement(connection);
+    peer.Always("FX").Answer(AnswerFetch);
+    Open(statement);
+    for (const auto& [size, orientation, first, count] : steps) {
+        SCOPED_TRACE(testing::Message() << "rowset " << size << " from " << first);
+        statement.Must(statement.Set(SQL_ATTR_ROW_ARRAY_SIZE, size));
+        statement.Must(SQLFetchScroll(statement, orientation, 0));
+        ASSERT_EQ(fetched, static_cast<SQLULEN>(count));
+        for (int i = 0; i < count; ++i) EXPECT_EQ(values[i], first + i);
+    }
+}
+
 TEST_F(Scroll, AnExecutionStartsBeforeTheFirstRowAgain) {
     Statement statement(connection);
     statement.Must(statement.Set(SQL_ATTR_CURSOR_TYPE, SQL_CURSOR_STATIC));
