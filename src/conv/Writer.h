@@ -133,6 +133,7 @@ private:
 
     // Each records the failure and returns kValidationFailed.
     [[gnu::cold]] ErrorNumber ValidationError(const Parameter& parameter, std::string_view value);
+    [[gnu::cold]] ErrorNumber ValidationError(const Parameter& parameter, const EncodedText& value);
     [[gnu::cold]] ErrorNumber ValidationError(const Parameter& parameter, long long value);
     [[gnu::cold]] ErrorNumber ValidationError(const Parameter& parameter, double value);
 

@@ -34,7 +34,7 @@ ErrorNumber Writer::SetSQL(const Parameter& parameter, const EncodedText& source
     if (IsNumberOrTemporal(parameter.SqlType())) return SetFromText(parameter, source.bytes);
 
     const std::string_view text = source.bytes;
-    const auto report = Reporter(parameter, text);
+    const auto report = Reporter(parameter, source);
     switch (parameter.SqlType()) {
         case SQL_CHAR:
         case SQL_VARCHAR:
@@ -49,7 +49,7 @@ ErrorNumber Writer::SetSQL(const Parameter& parameter, const EncodedText& source
             Set(source);
             return kOk;
         case SQL_WCHAR: return report(false);
-        default: ValidationError(parameter, text); return kRestrictedConversion;
+        default: ValidationError(parameter, source); return kRestrictedConversion;
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "conv/Calendar.h"
 #include "conv/Writer.h"
+#include "runtime/Convchar.h"
 #include "runtime/Text.h"
 #include "runtime/Trace.h"
 
@@ -93,6 +94,19 @@ ErrorNumber Writer::ValidationError(const Parameter& parameter, std::string_view
                ToLocale(parameter.descriptorName).c_str(), text.c_str());
     server_.lastValidationText = L"Field " + parameter.descriptorName + L" value = " + FromLocale(text);
     return kValidationFailed;
+}
+
+// Text in the server's form, shown as the application gave it.
+ErrorNumber Writer::ValidationError(const Parameter& parameter, const EncodedText& value) {
+    if (value.form == EncodedText::kLocaleBytes) return ValidationError(parameter, value.bytes);
+    const int size = static_cast<int>(value.bytes.size());
+    std::wstring text;
+    if (value.form == EncodedText::kUtf16)
+        ServerUniToWString(value.bytes.data(), size, text);
+    else
+        CharToWString(value.bytes.data(), size, text,
+                      server_.unicodeFlag ? kLatin1Table : server_.codePageTable);
+    return ValidationError(parameter, ToLocale(text));
 }
 
 ErrorNumber Writer::ValidationError(const Parameter& parameter, long long value) {

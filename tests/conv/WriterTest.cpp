@@ -401,6 +401,18 @@ TEST_F(WriterTest, AFailureNamesTheFieldAndTheValue) {
         Expect({{value, SQL_TINYINT, kRefused}});
         EXPECT_EQ(server.lastValidationText, L"Field T.C value = " + text);
     }
+
+    // Text is shown as the application gave it, whatever form it took for the server.
+    parameter.describedSize = 2;
+    const std::wstring texts[] = {L"Łódź", L"café"};
+    for (const bool unicode : {true, false}) {
+        server.unicodeFlag = unicode;
+        server.codePageTable = ServerDefTable(L"LATIN2");
+        for (const std::wstring& text : texts) {
+            Expect({{CWide(text.c_str()), SQL_VARCHAR, kRefused}});
+            EXPECT_EQ(server.lastValidationText, L"Field T.C value = " + text) << unicode;
+        }
+    }
 }
 
 TEST_F(WriterTest, ARowIsItsItemsInOrder) {
