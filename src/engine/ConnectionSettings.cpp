@@ -143,7 +143,15 @@ struct Element {
     std::wstring value;
 };
 
+// Under any of its names: they share a store.
+bool IsGiven(const std::vector<Element>& elements, const ConnectionKey& key) {
+    return std::ranges::any_of(elements,
+                               [&](const Element& element) { return element.key->store == key.store; });
+}
+
 // Those with a known key. An empty element ends the string; one without "=" is both the key and the value.
+// Of a key given again, also under another of its names, the first holds, as ODBC has it: an appended HOST or
+// UID must not take the password elsewhere.
 std::vector<Element> SplitElements(std::wstring_view text) {
     std::vector<Element> elements;
     while (!text.empty() && text.front() != L';') {
@@ -154,7 +162,8 @@ std::vector<Element> SplitElements(std::wstring_view text) {
         const std::wstring value =
             hasValue ? UnbracedValue(text.substr(equals + 1, end - equals - 1)) : std::wstring(name);
         for (const ConnectionKey& key : kConnectionKeys) {
-            if (EqualsIgnoringCase(name, key.name)) elements.push_back({&key, value});
+            if (EqualsIgnoringCase(name, key.name) && !IsGiven(elements, key))
+                elements.push_back({&key, value});
         }
         text.remove_prefix(std::min(end + 1, text.size()));
     }

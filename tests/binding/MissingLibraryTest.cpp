@@ -24,7 +24,7 @@ TEST_F(MissingLibraryTest, KerberosAndTlsFailByEveryRoadBeforeAByteIsSent) {
          {"SECURITY LEVEL=10", "SECURITY LEVEL= 10", "AUTHENTICATION METHOD=1", "AUTHENTICATION METHOD=2",
           "AUTHENTICATION METHOD= 1", "AUTHENTICATION METHOD=01", "SERVER=SHM|x;AUTHENTICATION METHOD=1",
           "SERVER=ZIDUZEV;AUTHENTICATION METHOD=2"}) {
-        EXPECT_EQ(connection.Connect(peer.ConnectionString() + keys), SQL_ERROR) << keys;
+        EXPECT_EQ(connection.Connect(peer.ConnectionString(keys)), SQL_ERROR) << keys;
         EXPECT_EQ(connection.Native(), 459) << keys;
         EXPECT_THAT(connection.Message(), testing::HasSubstr("Failed to load vexaconnect executable!"));
     }

@@ -57,7 +57,7 @@ TEST_F(TransportsTest, TheLibraryIsToldTheLevelAndThePrincipal) {
     for (const auto& [keys, level, principal] : cases) {
         OdbcConnection<wchar_t> fresh(environment);
         peer.Logon();
-        fresh.Must(fresh.Connect(peer.ConnectionString() + keys));
+        fresh.Must(fresh.Connect(peer.ConnectionString(keys)));
         EXPECT_EQ(library.level, level) << keys;
         EXPECT_EQ(library.principal, principal) << keys;
     }
@@ -97,8 +97,7 @@ TEST_F(TransportsTest, AKerberosRefusalShowsTheServersText) {
 }
 
 TEST_F(TransportsTest, ThePlainHostIsNotReachedWithKerberosOrTls) {
-    EXPECT_EQ(connection.Connect(peer.ConnectionString() + "SERVER=ZIDUZEV;AUTHENTICATION METHOD=2"),
-              SQL_ERROR);
+    EXPECT_EQ(connection.Connect(peer.ConnectionString("SERVER=ZIDUZEV;AUTHENTICATION METHOD=2")), SQL_ERROR);
     EXPECT_EQ(connection.Native(), 459);
     EXPECT_EQ(library.connects, 0);
 }
@@ -107,7 +106,7 @@ TEST_F(TransportsTest, ThePlainHostIsNotReachedWithKerberosOrTls) {
 TEST_F(TransportsTest, TlsThatTheLibraryDidNotPutInForceSendsNothing) {
     library.levelInForce = 2;
     for (const char* keys : {"AUTHENTICATION METHOD=2", "SECURITY LEVEL=10"}) {
-        EXPECT_EQ(connection.Connect(peer.ConnectionString() + keys), SQL_ERROR) << keys;
+        EXPECT_EQ(connection.Connect(peer.ConnectionString(keys)), SQL_ERROR) << keys;
         EXPECT_EQ(connection.Native(), 459) << keys;
         EXPECT_THAT(connection.Message(), HasSubstr("security level 2 in force, not TLS")) << keys;
     }

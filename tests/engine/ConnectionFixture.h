@@ -28,7 +28,7 @@ protected:
 
     // Connects to the peer, with further keys in the connection string.
     SQLRETURN Connect(const std::string& keys = {}) {
-        Configure(peer.ConnectionString() + keys);
+        Configure(peer.ConnectionString(keys));
         return connection.Connect();
     }
 

@@ -117,7 +117,7 @@ TEST_F(ConnectionRequestsTest, APrefetchSizeOfZeroIsSentOnlyByForce) {
 }
 
 TEST_F(ConnectionRequestsTest, NamespacesAreListedWithoutALogon) {
-    Configure(peer.ConnectionString() + "PWD=пароль");
+    Configure(peer.ConnectionString("PWD=пароль"));
     std::list<std::wstring> names;
     peer.Expect("CI")
         .MessageId(0)

@@ -47,7 +47,16 @@ TEST(ConnectionString, KeysBecomeSettings) {
         {L"DSN", "dsn=DSN"},
         {L"DRIVER=x;DSN=a", "driver=x"},
         {L"DSN=a;DRIVER=x", "dsn=a"},
-        {L"SERVER=h1;HOST=h2", "host=h2"},
+        // Of a key given again, also under another of its names, the first holds.
+        {L"SERVER=h1;HOST=h2;PORT=7;PORT=1;server=h3", "host=h1 port=7"},
+        {L"UID=demo;PWD=demo;UID=mallory;PWD=guess;DATABASE=n;DATABASE=m", "namespace=n uid=demo pwd=demo"},
+        {L"DSN=a;DSN=b;DRIVER=x", "dsn=a"},
+        {L"AUTHENTICATION METHOD=1;AUTHENTICATION METHOD=0;SECURITY LEVEL=3;SECURITY LEVEL=1",
+         "method=1 level=3"},
+        {L"SSL SERVER NAME=a;SERVICE PRINCIPAL NAME=b;SQLDIALECT=2;SQLDIALECT=1", "principal=a dialect=2"},
+        {L"QUERY TIMEOUT=1;DISABLE QUERY TIMEOUT=0;STATIC CURSORS=1;STATIC CURSORS=0",
+         "timeout=off static=on"},
+        {L"UNICODESQLTYPES=1;UNICODE SQLTYPES=0", "unicode=on"},
         {L"SECURITY LEVEL=10", "level=10"},
         {L"SECURITY LEVEL=1", "level=1"},
         {L"SECURITY LEVEL=3", "level=3"},
@@ -167,7 +176,7 @@ TEST_F(ConnectionSettingsTest, OptionsFollowTheLogon) {
         {"DSN=a;QUERY TIMEOUT=1;STATIC CURSORS=0;SQLDIALECT=1;UNICODE SQLTYPES=0;STREAMPREFETCH=9", all, true,
          "timeout=off static=off unicode=off option=1 dialect=1 prefetch=500"},
         {"DSN=a;UNICODE SQLTYPES=1", "SQLDialect=3\n", false, "timeout=off static=off unicode=off"},
-        {peer.ConnectionString() + "STREAMPREFETCH=500", all, true,
+        {peer.ConnectionString("STREAMPREFETCH=500"), all, true,
          "timeout=on static=off unicode=off option=1 prefetch=500"},
     };
     for (const auto& [keys, dataSource, unicodeServer, expected] : cases) {
@@ -189,7 +198,7 @@ TEST_F(ConnectionSettingsTest, TheTraceIsSwitchedByKeys) {
     EXPECT_FALSE(Tracing());
     Configure("LOG=1;LOGFILE=" + second);
     VEXA_TRACE(kTraceRaw, "", "a line");
-    Configure("LOG=1;LOGFILE=" + second + ";LOG=0");
+    Configure("LOGFILE=" + second + ";LOG=0;LOG=1");
     EXPECT_FALSE(Tracing());
     EXPECT_EQ(folder.Read("first.log"), "");
     EXPECT_EQ(folder.Read("second.log"), "a line\n");

@@ -34,7 +34,7 @@ protected:
 
     // A refused logon, then a good one with a query, a failure, and a result that is left open.
     void Visit(Connection& connection, size_t number) const {
-        EXPECT_EQ(connection.Connect(server.ConnectionString() + "PWD=wrong"), SQL_ERROR);
+        EXPECT_EQ(connection.Connect(server.ConnectionString("PWD=wrong")), SQL_ERROR);
         connection.Must(connection.Connect(server.ConnectionString()));
         Statement statement(connection);
         EXPECT_EQ(statement.Query(Echo(number)), Echoed(number));
@@ -75,7 +75,7 @@ TEST_F(Capacity, TwoThousandConnectionsAreOpenAtOnce) {
 TEST_F(Capacity, EveryStatementThatAConnectionCanHoldHasAResultOpen) {
     constexpr size_t kStatements = 8192;
     Connection connection(environment);
-    connection.Must(connection.Connect(server.ConnectionString() + "STATIC CURSORS=1"));
+    connection.Must(connection.Connect(server.ConnectionString("STATIC CURSORS=1")));
     std::deque<Statement> statements;
     for (size_t i = 0; i < kStatements; ++i) {
         Statement& statement = statements.emplace_back(connection);

@@ -49,6 +49,13 @@ TEST_F(Connecting, TheCompletedStringNamesEverySetting) {
     EXPECT_EQ(Completed(bare), bare + server + ";DATABASE=;AUTHENTICATION METHOD=0;UID=;PWD=" + defaults);
 }
 
+// Appended keys cannot take the password to another host or log on as another user.
+TEST_F(Connecting, TheFirstOfARepeatedKeyHolds) {
+    peer.Logon();
+    connection.Must(connection.Connect(peer.ConnectionString() + "HOST=elsewhere;PORT=1;UID=eve;PWD=guess"));
+    EXPECT_THAT(peer.Last("CN").body, StartsWith(List("USER", Scramble("demo"), Scramble("demo"))));
+}
+
 TEST_F(Connecting, ACompletedStringThatDoesNotFitIsAWarning) {
     const size_t whole = Completed("DSN=shop").size();
     Canvas<wchar_t> out(10);
@@ -125,7 +132,7 @@ TEST_F(Connecting, AConnectTakesNothingFromTheOneBefore) {
     for (const auto& [driverConnect, text, logon, completed] : cases) {
         SCOPED_TRACE(text);
         peer.Logon();
-        connection.Must(connection.Connect(peer.ConnectionString() + "STATIC CURSORS=1"));
+        connection.Must(connection.Connect(peer.ConnectionString("STATIC CURSORS=1")));
         connection.Must(SQLDisconnect(connection));
 
         if (!logon.empty()) other.Logon();
@@ -151,7 +158,7 @@ TEST_F(Connecting, ABracedValueIsOneValue) {
     const std::string password = "{x;PORT=" + std::to_string(peer.Port() + 1) + ";Z=}}}";
     wchar_t out[512] = {};
     peer.Logon();
-    connection.Must(DriverConnect(peer.ConnectionString() + "UID={alice};PWD=" + password, out, 512));
+    connection.Must(DriverConnect(peer.ConnectionString("UID={alice};PWD=" + password), out, 512));
     const std::string completed = ToUtf8(out);
     EXPECT_THAT(completed, HasSubstr(";UID=alice;PWD=" + password + ";"));
     connection.Must(SQLDisconnect(connection));

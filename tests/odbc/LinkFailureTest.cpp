@@ -66,7 +66,7 @@ TEST_F(LinkFailure, RowsThatHaveArrivedKeepTheirCodePageWhenReconnectingFails) {
     Connect({.unicode = false, .locale = "CP1251"});
     Statement statement(connection);
     Open(statement, status::kNoMoreData, List(Hex("E4 E0")));
-    EXPECT_EQ(connection.Connect(peer.ConnectionString() + "PORT=0"), SQL_ERROR);
+    EXPECT_EQ(connection.Connect(peer.ConnectionString("PORT=0")), SQL_ERROR);
     EXPECT_EQ(Next(statement), "да");
 }
 
@@ -89,7 +89,7 @@ void ExpectTimeOutAt(std::string_view silentAt, const std::string& sent) {
 
     const SignalStorm signals;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(connection.Connect(peer.ConnectionString() + "STREAMPREFETCH=100"), SQL_ERROR);
+    EXPECT_EQ(connection.Connect(peer.ConnectionString("STREAMPREFETCH=100")), SQL_ERROR);
     EXPECT_GE(std::chrono::steady_clock::now() - start, 1s);
     EXPECT_EQ(connection.Native(), status::kTimedOut) << connection.Error();
 }

@@ -48,7 +48,7 @@ protected:
     explicit MainRoad(bool fast = false)
         : server(fast ? std::vector<std::string>{"--fast-insert", "--fast-select"}
                       : std::vector<std::string>{}) {
-        connection.Must(connection.Connect(server.ConnectionString() + "STATIC CURSORS=1"));
+        connection.Must(connection.Connect(server.ConnectionString("STATIC CURSORS=1")));
     }
 
     void Do(std::string_view sql) {
@@ -376,7 +376,7 @@ TEST_F(MainRoad, TheCatalogDescribesATable) {
 
 TEST_F(MainRoad, AFailedConnectSaysWhy) {
     Connection other(environment);
-    EXPECT_EQ(other.Connect(server.ConnectionString() + "PWD=wrong"), SQL_ERROR);
+    EXPECT_EQ(other.Connect(server.ConnectionString("PWD=wrong")), SQL_ERROR);
     EXPECT_EQ(other.State(), "28000");
     EXPECT_THAT(other.Message(), HasSubstr("Invalid Username/Password"));
 

@@ -80,7 +80,7 @@ enum class Trace { Off, On, Switched };
 class Threads : public testing::TestWithParam<Trace> {
 protected:
     Threads() {
-        connection.Must(connection.Connect(server.ConnectionString() + "STATIC CURSORS=1"));
+        connection.Must(connection.Connect(server.ConnectionString("STATIC CURSORS=1")));
         Do(connection, "CREATE TABLE notes (id INTEGER, note LONGVARCHAR)");
         Do(connection, "CREATE TABLE numbers (n INTEGER, filler VARCHAR(4000))");
         for (int n = 0; n < kRows; ++n)

@@ -150,11 +150,11 @@ TEST_F(NarrowText, TheUnicodeSqlTypesDoNotExist) {
     const ScopedTrace trace;
     char completed[256];
     peer.Logon();
-    connection.Must(SQLDriverConnect(connection, nullptr,
-                                     Narrow(peer.ConnectionString() + "UNICODE SQLTYPES=1"), SQL_NTS,
-                                     reinterpret_cast<SQLCHAR*>(completed), sizeof completed, nullptr, 0));
+    connection.Must(SQLDriverConnect(connection, nullptr, Narrow(peer.ConnectionString("UNICODE SQLTYPES=1")),
+                                     SQL_NTS, reinterpret_cast<SQLCHAR*>(completed), sizeof completed,
+                                     nullptr, 0));
     EXPECT_THAT(completed, testing::EndsWith(";PWD=demo;STATIC CURSORS=0;QUERY TIMEOUT=0"));
-    EXPECT_THAT(trace.Text(), HasSubstr(";UID=DEMO;PWD=*;UNICODE SQLTYPES=1\n"));
+    EXPECT_THAT(trace.Text(), HasSubstr("Connection String: UNICODE SQLTYPES=1;DRIVER=VEXA;"));
 
     peer.Always("CU");
     ExpectCatalog(peer, "t3", List(1, 1, "%"), {{"name", SQL_WVARCHAR, 30}, {"type"}}, List("VARCHAR", 12));
@@ -196,7 +196,7 @@ TEST_F(NarrowText, TheTraceShowsWhatTheBufferHeldOfTheCompletedString) {
     SQLSMALLINT length = 0;
     peer.Logon();
     // Room for nine bytes: nine characters would be ten, and the ninth byte would split the é.
-    EXPECT_EQ(SQLDriverConnect(connection, nullptr, Narrow(peer.ConnectionString() + "DRIVER=Véxa"), SQL_NTS,
+    EXPECT_EQ(SQLDriverConnect(connection, nullptr, Narrow(peer.ConnectionString("DRIVER=Véxa")), SQL_NTS,
                                completed.Data(), 10, &length, SQL_DRIVER_NOPROMPT),
               SQL_SUCCESS_WITH_INFO);
     EXPECT_EQ(completed.Shown(), "DRIVER=V~###");

@@ -54,9 +54,12 @@ private:
     int port_ = 0;
 };
 
-// It ends in ";", and a key that is appended overrides the one given here.
-inline std::string LoopbackConnectionString(int port) {
-    return "DRIVER=Vexa;SERVER=127.0.0.1;PORT=" + std::to_string(port) + ";DATABASE=USER;UID=demo;PWD=demo;";
+// It ends in ";". The further keys come first, so that they hold over those given here: of a repeated key the
+// first holds.
+inline std::string LoopbackConnectionString(int port, std::string keys = {}) {
+    if (!keys.empty() && !keys.ends_with(';')) keys += ';';
+    return keys + "DRIVER=Vexa;SERVER=127.0.0.1;PORT=" + std::to_string(port) +
+           ";DATABASE=USER;UID=demo;PWD=demo;";
 }
 
 }  // namespace support

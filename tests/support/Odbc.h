@@ -250,7 +250,7 @@ protected:
     // `keys` are further keys of the connection string: "STATIC CURSORS=1".
     void Connect(const LogonOptions& options = {}, const std::string& keys = {}) {
         peer.Logon(options);
-        connection.Must(connection.Connect(peer.ConnectionString() + keys));
+        connection.Must(connection.Connect(peer.ConnectionString(keys)));
     }
 
     ScriptedPeer peer;

@@ -80,7 +80,9 @@ public:
     ~ScriptedPeer();
 
     int Port() const { return listener_.Port(); }
-    std::string ConnectionString() const { return LoopbackConnectionString(Port()); }
+    std::string ConnectionString(const std::string& keys = {}) const {
+        return LoopbackConnectionString(Port(), keys);
+    }
 
     // Appends a step, also while the peer runs.
     StepBuilder Expect(std::string code) { return {*this, std::move(code), false}; }

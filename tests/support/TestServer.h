@@ -20,8 +20,10 @@ public:
     ~TestServer() { Stop(); }
 
     int Port() const { return port_; }
-    // With the default user and password.
-    std::string ConnectionString() const { return LoopbackConnectionString(port_); }
+    // With the default user and password, unless the further keys name others.
+    std::string ConnectionString(const std::string& keys = {}) const {
+        return LoopbackConnectionString(port_, keys);
+    }
 
     // Ends the server, and with it every link.
     void Stop();
