@@ -104,9 +104,10 @@ void SwitchTrace(Connection& /*connection*/, Value value) {
     SetDebugFlag(1);
 }
 
+// With tracing off, only the name is kept: the file is opened when tracing starts.
 void NameTraceFile(Connection& /*connection*/, Value value) {
     if (value.empty()) return;
-    if (AssignLogFile(ToLocale(value, kMaxLogPathBytes).c_str()) || !Tracing()) CreateLogFile();
+    if (AssignLogFile(ToLocale(value, kMaxLogPathBytes).c_str()) && Tracing()) CreateLogFile();
 }
 
 struct ConnectionKey {
@@ -258,7 +259,11 @@ Connection::Connection(Environment* environment) : ownerEnvironment(environment)
 
 void Connection::ParseDatasourceInfo(std::wstring_view text) {
     ForgetEarlierSettings();
-    for (const Element& element : SplitElements(text)) element.key->store(*this, element.value);
+    std::vector<Element> elements = SplitElements(text);
+    // The file is named before LOG starts tracing, so that no other file is opened.
+    std::ranges::stable_partition(elements,
+                                  [](const Element& element) { return element.key->store == NameTraceFile; });
+    for (const Element& element : elements) element.key->store(*this, element.value);
 }
 
 void Connection::ForgetEarlierSettings() {

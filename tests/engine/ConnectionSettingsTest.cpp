@@ -193,14 +193,19 @@ TEST_F(ConnectionSettingsTest, OptionsFollowTheLogon) {
 }
 
 TEST_F(ConnectionSettingsTest, TheTraceIsSwitchedByKeys) {
-    const std::string first = folder.Path("first.log"), second = folder.Path("second.log");
+    const std::string first = folder.Write("first.log", "kept\n"),
+                      second = folder.Write("second.log", "kept\n");
+    // With tracing off the key only names the file, which is opened when tracing starts, and only then.
+    Configure("LOGFILE=" + first);
     Configure("LOGFILE=" + first);
     EXPECT_FALSE(Tracing());
+    EXPECT_EQ(folder.Read("first.log"), "kept\n");
     Configure("LOG=1;LOGFILE=" + second);
     VEXA_TRACE(kTraceRaw, "", "a line");
+    Configure("LOGFILE=" + second + ";LOG=1");
     Configure("LOGFILE=" + second + ";LOG=0;LOG=1");
     EXPECT_FALSE(Tracing());
-    EXPECT_EQ(folder.Read("first.log"), "");
+    EXPECT_EQ(folder.Read("first.log"), "kept\n");
     EXPECT_EQ(folder.Read("second.log"), "a line\n");
 
     CloseLogFile(GetLogFile());
