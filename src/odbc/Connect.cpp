@@ -1,4 +1,5 @@
 // Opening and closing a connection. The driver never prompts.
+#include <algorithm>
 #include <cwctype>
 #include <string>
 
@@ -12,10 +13,15 @@ namespace Vantorell {
 namespace {
 
 constexpr std::wstring_view kDefaultPort = L"1972";
-constexpr std::wstring_view kPasswordKey = L"PWD=";
 constexpr std::wstring_view kPasswordMask = L"*";
 
-// A connection string as the trace may show it: in upper case and without any password.
+// Whatever the driver makes of the key: PWD and odbc.ini's Password, also with blanks or letters beside them.
+bool NamesPassword(std::wstring_view key) {
+    return key.find(L"PWD") != key.npos || key.find(L"PASSWORD") != key.npos;
+}
+
+// A connection string as the trace may show it: in upper case and without any password, also past the ";;"
+// that ends what the driver reads.
 std::wstring Masked(std::wstring text) {
     for (wchar_t& character : text) {
         // By hand for ASCII, so that no locale can keep a key from being recognised.
@@ -24,10 +30,16 @@ std::wstring Masked(std::wstring text) {
         else if (static_cast<char32_t>(character) <= encoding::kLastLatin1)
             character = static_cast<wchar_t>(std::towupper(character));
     }
-    for (std::size_t key = text.find(kPasswordKey); key != text.npos;
-         key = text.find(kPasswordKey, key + 1)) {
-        const std::size_t value = key + kPasswordKey.size();
-        text.replace(value, ValueEnd(text, value) - value, kPasswordMask);
+    for (std::size_t key = 0; key < text.size();) {
+        const std::size_t equals = std::min(text.find_first_of(L"=;", key), text.size());
+        if (equals == text.size() || text[equals] == L';') {
+            key = equals + 1;  // an element without a value
+            continue;
+        }
+        const std::size_t value = equals + 1, end = ValueEnd(text, value);
+        const bool secret = NamesPassword(std::wstring_view(text).substr(key, equals - key));
+        if (secret) text.replace(value, end - value, kPasswordMask);
+        key = (secret ? value + kPasswordMask.size() : end) + 1;
     }
     return text;
 }

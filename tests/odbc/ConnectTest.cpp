@@ -199,15 +199,19 @@ TEST_F(Connecting, TheTraceShowsNoPassword) {
     const ScopedTrace trace;
     Completed("DSN=shop");
     Completed("pwd=first;DSN=shop;Pwd={se}};cond};uid=bob;PWD=third");
+    // Whatever the driver makes of them, the keys that name a password.
+    Completed("DSN=shop;UID=bob;Password=s3cret; PWD =s3;OldPwd=s3;;PASSWORD={s3;x}");
     peer.Logon();
     connection.Must(
         SQLConnectW(connection, Wide("shop"), SQL_NTS, Wide("bob"), SQL_NTS, Wide("fourth"), SQL_NTS));
 
     EXPECT_THAT(trace.Text(), HasSubstr("Connection String: PWD=*;DSN=SHOP;PWD=*;UID=BOB;PWD=*\n"));
+    EXPECT_THAT(trace.Text(),
+                HasSubstr("Connection String: DSN=SHOP;UID=BOB;PASSWORD=*; PWD =*;OLDPWD=*;;PASSWORD=*\n"));
     EXPECT_THAT(trace.Text(), HasSubstr("Returning 0   \nszConnStrOut: DSN=SHOP;SERVER=127.0.0.1;"));
     EXPECT_THAT(trace.Text(), HasSubstr(";UID=ANN;PWD=*;STATIC CURSORS=0;"));
     EXPECT_THAT(trace.Text(), HasSubstr("DSN: shop\n    USERNAME: bob\n"));
-    EXPECT_THAT(trace.Text(), Not(testing::ContainsRegex("fourth|FOURTH")));
+    EXPECT_THAT(trace.Text(), Not(testing::ContainsRegex("fourth|FOURTH|s3|S3")));
 }
 
 // The logon carries only read uncommitted or read committed, so the server's own level follows it.
