@@ -144,6 +144,8 @@ int read_line(std::FILE* stream, char* buffer, int size) {
     int character = 0;
     while ((character = std::getc(stream)) != EOF && character != '\n' && length < size - 1)
         buffer[length++] = static_cast<char>(character);
+    // A line ended by CR LF, as editors of other systems write it, ends where one ended by LF does.
+    if (character == '\n' && length > 0 && buffer[length - 1] == '\r') --length;
     buffer[length] = '\0';
     return character != EOF || length > 0;
 }

@@ -184,6 +184,14 @@ TEST_F(Connecting, ABracedValueIsOneValue) {
 }
 
 // A byte that is not UTF-8 belongs to a file written in Latin-1, and is read so.
+TEST_F(Connecting, ADataSourceWrittenWithCrLfIsReadAsOneWrittenWithLf) {
+    const ScopedDataSources named("[crlf]\r\nHost=127.0.0.1\r\nPort=" + port +
+                                  "\r\nUID=ann\r\nPassword=pw\r\n");
+    peer.Logon();
+    connection.Must(SQLConnectW(connection, Wide("crlf"), SQL_NTS, nullptr, 0, nullptr, 0));
+    EXPECT_THAT(peer.Last("CN").body, StartsWith(List("", Scramble("ann"), Scramble("pw"))));
+}
+
 TEST_F(Connecting, DataSourceValuesAreReadInTheLocale) {
     const ScopedDataSources named("[utf8]\nHost=127.0.0.1\nPort=" + port + "\nNamespace=Z\xC3\xBCrich\n" +
                                   "[latin1]\nHost=127.0.0.1\nPort=" + port + "\nNamespace=Z\xFCrich\n");

@@ -39,6 +39,22 @@ TEST_F(Profile, FindsValues) {
     }
 }
 
+TEST_F(Profile, ReadsLinesEndedByCrLfAsThoseEndedByLf) {
+    const std::string crLf =
+        folder.Write("crlf.ini", "[A]\r\nHost = h \r\nPassword=p\r\nPort=5\r\n\r\n[B]\r\n");
+    char out[16];
+    EXPECT_EQ(GetPrivateProfileString("A", "Password", "", out, sizeof out, crLf.c_str()), 1u);
+    EXPECT_STREQ(out, "p");
+    EXPECT_EQ(GetPrivateProfileString("A", "Host", "", out, sizeof out, crLf.c_str()), 1u);
+    EXPECT_STREQ(out, "h");
+    EXPECT_EQ(GetPrivateProfileInt("A", "Port", 0, crLf.c_str()), 5);
+    std::string lines(32, '#');
+    EXPECT_EQ(GetPrivateProfileString("A", "", "", lines.data(), lines.size(), crLf.c_str()), 30u);
+    EXPECT_EQ(lines.substr(0, 30), "Host = h \0Password=p\0Port=5\0\0\0"sv);
+    EXPECT_EQ(GetPrivateProfileString("", "", "", lines.data(), lines.size(), crLf.c_str()), 4u);
+    EXPECT_EQ(lines.substr(0, 5), "A\0B\0\0"sv);
+}
+
 TEST_F(Profile, ReadsNumbersFromTheirOwnSectionOnly) {
     EXPECT_EQ(GetPrivateProfileInt("other", "Port", 9, path.c_str()), -5);
     EXPECT_EQ(GetPrivateProfileInt("other", "Last", 9, path.c_str()), 1);
