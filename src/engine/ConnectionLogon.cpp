@@ -210,6 +210,11 @@ void Connection::PrepareToConnect() {
     if (settings.authMethod == kTlsAuth) settings.securityLevel = kTlsSecurityLevel;
     if (settings.authMethod != kPasswordAuth && settings.securityLevel == 0)
         settings.securityLevel = kDefaultKerberosLevel;
+    // Kerberos vouches for the user: whatever the road, no password leaves the client.
+    if (settings.authMethod == kKerberosAuth) {
+        settings.uid.clear();
+        settings.pwd.clear();
+    }
 }
 
 // The logon carries only read uncommitted or read committed; the server's own level is asked for after it.

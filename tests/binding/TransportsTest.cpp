@@ -1,5 +1,6 @@
 // Runs with the stand-ins for both transport libraries.
 #include "BindingFixture.h"
+#include "odbc/Surface.h"
 #include "support/transports/SecureConnect.h"
 #include "support/transports/SharedMemoryJob.h"
 #include "wire/SecureDevice.h"
@@ -71,6 +72,28 @@ TEST_F(TransportsTest, TheLibraryIsToldTheLevelAndThePrincipal) {
     ASSERT_EQ(BindingConnect(true, "local"), 0);
     EXPECT_EQ(library.level, 0);
     EXPECT_EQ(library.localBindings, "local,");
+}
+
+TEST_F(TransportsTest, KerberosSendsNoPasswordOnAnyRoad) {
+    const ScopedDataSources sources("[k]\nAuthentication Method=1\n[p]\nUID=ada\nPassword=pw\n");
+    const std::string server = "SERVER=127.0.0.1;PORT=" + ToUtf8(port) + ";DATABASE=USER;";
+    const std::string keys[] = {
+        peer.ConnectionString("AUTHENTICATION METHOD=1"),
+        server + "UID=ada;PWD=pw;AUTHENTICATION METHOD=1",
+        "DSN=k;" + server + "UID=ada;PWD=pw",
+        "DSN=p;" + server + "AUTHENTICATION METHOD=1",
+    };
+    for (const std::string& text : keys) {
+        OdbcConnection<wchar_t> fresh(environment);
+        peer.Logon();
+        fresh.Must(fresh.Connect(text));
+        EXPECT_THAT(peer.Last("CN").body, testing::StartsWith(List("USER", Null, Null))) << text;
+    }
+    peer.Logon();
+    ASSERT_EQ(cpp_binding_secure_connect_ex(connection, L"127.0.0.1", port.c_str(), L"USER", L"", 2, L"ada",
+                                            L"pw", 0, false, &unicodeServer),
+              0);
+    EXPECT_THAT(peer.Last("CN").body, testing::StartsWith(List("USER", Null, Null)));
 }
 
 TEST_F(TransportsTest, AFailedSecureConnectShowsTheLibrarysText) {
