@@ -284,7 +284,9 @@ void Connection::ODBCINILookup() {
     if (!Tracing()) StartTrace(source);
 
     if (settings.authMethod == kKerberosAuth) {
-        settings.securityLevel = Number(source.Read(L"Security Level", L"2"));
+        // The data source's level holds, but never one below the level that the application asked for.
+        const auto stored = static_cast<std::uint16_t>(Number(source.Read(L"Security Level", L"2")));
+        settings.securityLevel = std::max(settings.securityLevel, stored);
         source.Complete(settings.servicePrincipal, L"Service Principal Name");
         settings.uid.clear();
         settings.pwd.clear();

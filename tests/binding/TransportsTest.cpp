@@ -96,6 +96,23 @@ TEST_F(TransportsTest, KerberosSendsNoPasswordOnAnyRoad) {
     EXPECT_THAT(peer.Last("CN").body, testing::StartsWith(List("USER", Null, Null)));
 }
 
+// The data source's level holds over the connection string's, but never a lower one.
+TEST_F(TransportsTest, TheHigherOfTheTwoSecurityLevelsHolds) {
+    const ScopedDataSources sources(
+        "[k]\nAuthentication Method=1\n[k1]\nAuthentication Method=1\nSecurity Level=1\n"
+        "[k3]\nAuthentication Method=1\nSecurity Level=3\n");
+    const std::pair<std::string, int> cases[] = {
+        {"DSN=k", 2},  {"DSN=k;SECURITY LEVEL=3", 3},  {"DSN=k;SECURITY LEVEL=1", 2},
+        {"DSN=k1", 1}, {"DSN=k1;SECURITY LEVEL=3", 3}, {"DSN=k3;SECURITY LEVEL=1", 3},
+    };
+    for (const auto& [keys, level] : cases) {
+        OdbcConnection<wchar_t> fresh(environment);
+        peer.Logon();
+        fresh.Must(fresh.Connect(keys + ";SERVER=127.0.0.1;PORT=" + ToUtf8(port)));
+        EXPECT_EQ(library.level, level) << keys;
+    }
+}
+
 TEST_F(TransportsTest, AFailedSecureConnectShowsTheLibrarysText) {
     library.connectFails = true;
     const std::tuple<int, const char*, int> cases[] = {
