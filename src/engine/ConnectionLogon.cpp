@@ -140,6 +140,7 @@ void FindSharedMemoryLibrary(std::wstring_view serverInfo, SharedMemoryRequest& 
 
 SQLRETURN Connection::Connect() {
     errorCode = kOk;
+    sharedMemory = {};  // it belongs to the connect to a shared-memory host, which asks for it again
     PrepareToConnect();
     const bool secure = SecureDevice::IsLoaded() && settings.host != kPlainTcpHost;
     if (!secure && RefusePlainText(*this)) return Fail(kSecureLinkFailure);

@@ -206,6 +206,19 @@ TEST_F(TransportsTest, AQueryRunsOverSharedMemoryOnceTheLogonsLinkIsClosed) {
     }
 }
 
+// The request belongs to the connect to the shared-memory host.
+TEST_F(TransportsTest, ThePlainConnectAfterASharedMemoryOneStaysOnTcp) {
+    const SharedMemoryJob job(peer.Port());
+    Connect(job.Logon(), "SERVER=SHM|1|x");
+    ExpectQueryOverSharedMemory();
+    job.channel.flag = -1;
+
+    Connect(job.Logon(), "SERVER=127.0.0.1");
+    EXPECT_THAT(peer.Last("CN").body, HasSubstr(List(0, "127.0.0.1")));
+    EXPECT_EQ(job.channel.flag, -1);
+    ExpectQueryToWork();
+}
+
 TEST_F(TransportsTest, WithoutAChannelTheConnectionStaysWhereItIs) {
     const SharedMemoryJob job(peer.Port());
     job.channel.connectResult = 3;
