@@ -71,6 +71,14 @@ ErrorState* FindRecord(ODBCContext& context, SQLSMALLINT number) {
     return context.diagRecords.empty() && number == 1 ? &context : FurtherRecord(context, number);
 }
 
+// SQLError removes each record that it reads, so it goes on from the first that is left.
+ErrorState* FindUnread(ODBCContext& context, SQLSMALLINT number) {
+    ErrorState* const first = FindRecord(context, number);
+    for (ErrorState* record = first; record; record = FindRecord(context, ++number))
+        if (!IsEmpty(*record)) return record;
+    return first;
+}
+
 // Puts a connection's own record back, whatever becomes of a request that is made only to read another.
 class KeepRecord {
 public:
@@ -147,7 +155,7 @@ SQLRETURN OutputNoRecord(const RecordOut& out) {
 // A text that is cut ends in a terminator and warns; the length tells how long it is whole.
 SQLRETURN ReadRecord(const Source& source, SQLSMALLINT number, const RecordOut& out, bool consume = false) {
     const critical_section lock(*source.mutex, kReaderTag);
-    ErrorState* record = FindRecord(*source.context, number);
+    ErrorState* record = consume ? FindUnread(*source.context, number) : FindRecord(*source.context, number);
     if (!record) return SQL_NO_DATA;
     if (IsEmpty(*record)) return OutputNoRecord(out);
 

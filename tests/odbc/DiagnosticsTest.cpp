@@ -122,8 +122,8 @@ TEST_F(Diagnostics, EachFailedValueOfARowIsARecord) {
     EXPECT_EQ(Field<SQLINTEGER>(2, SQL_DIAG_COLUMN_NUMBER), 2);
     EXPECT_EQ(Field<SQLLEN>(0, SQL_DIAG_ROW_COUNT), 1);
     EXPECT_EQ(SQLGetDiagFieldW(SQL_HANDLE_STMT, statement, 3, SQL_DIAG_NATIVE, &c, 0, nullptr), SQL_NO_DATA);
-    EXPECT_THAT(TakeStates(), ElementsAre("01004"));  // SQLError reads only the first record
-    EXPECT_EQ(statement.Error(2).state, "01004");
+    EXPECT_THAT(TakeStates(), ElementsAre("01004", "01004"));  // and removes each record that it reads
+    EXPECT_EQ(statement.Error(2).state, "");
 
     ASSERT_EQ(statement.Fetch(), SQL_ERROR);
     EXPECT_EQ(statement.Error(1).state, "22018");
