@@ -47,7 +47,7 @@ TEST_F(ColumnAttributes, WhatFollowsFromTheType) {
         {kServerTimestamp, "TIMESTAMP", "", {93, 30, 30, 30, 1, 0, 3}},
         {SQL_CHAR, "UNKNOWN TYPE", "", {1, 30, 30, 30, 1, 0, 3}},
         {SQL_VARCHAR, "VARCHAR", "'", {12, 30, 30, 30, 1, 0, 3}},
-        {SQL_WVARCHAR, "VARCHAR", "'", {-9, 120, 120, 120, 1, 0, 3}},
+        {SQL_WVARCHAR, "VARCHAR", "'", {-9, 120, 30, 30, 1, 0, 3}},
         {SQL_LONGVARBINARY, "LONGVARBINARY", "", {-4, 30, 30, 30, 1, 0, 0}},
     };
     std::vector<ColumnInfo> columns;
