@@ -1,4 +1,6 @@
 // Describing the columns of a result.
+#include <cstdlib>
+
 #include "odbc/Table.h"
 #include "odbc/TextFunctions.h"
 
@@ -7,10 +9,16 @@ namespace {
 
 // ---- What follows from a column's type.
 
+// Stands for the most bytes that one character takes in the process locale, which may change at any time.
+constexpr SQLLEN kLocaleCharacter = -1;
+
 // A length that is fixed, or grows with the column's size.
 struct Length {
     constexpr Length(SQLLEN fixedPart, SQLLEN perSizePart = 0) : fixed(fixedPart), perSize(perSizePart) {}
-    SQLLEN Of(const Column& column) const { return static_cast<SQLLEN>(fixed + perSize * column.columnSize); }
+    SQLLEN Of(const Column& column) const {
+        const SQLLEN unit = perSize == kLocaleCharacter ? static_cast<SQLLEN>(MB_CUR_MAX) : perSize;
+        return static_cast<SQLLEN>(fixed + unit * column.columnSize);
+    }
 
     SQLLEN fixed;
     SQLLEN perSize;
@@ -18,7 +26,9 @@ struct Length {
 
 constexpr Length kSize(0, 1);
 constexpr Length kSizeWithSignAndPoint(2, 1);
-constexpr Length kSizeAsOdbcText(0, sizeof(OdbcChar));
+// Text reaches the application as SQL_C_CHAR in the process locale, or as SQL_C_WCHAR in the wide library.
+constexpr Length kSizeAsLocaleText(0, kLocaleCharacter);
+constexpr Length kSizeAsOdbcText(0, kUnicodeBuild ? SQLLEN{sizeof(OdbcChar)} : kLocaleCharacter);
 
 struct TypeFacts {
     int key;
@@ -52,8 +62,9 @@ constexpr TypeFacts kTypes[] = {
     {SQL_TIMESTAMP, L"TIMESTAMP", sizeof(TIMESTAMP_STRUCT)},
     {SQL_TYPE_TIMESTAMP, L"TIMESTAMP", sizeof(TIMESTAMP_STRUCT)},
     {kSqlPosixTimestamp, L"TIMESTAMP"},
-    {SQL_VARCHAR, L"VARCHAR"},
-    {SQL_LONGVARCHAR, L"LONGVARCHAR"},
+    {SQL_CHAR, kUnnamedType, kSizeAsLocaleText},
+    {SQL_VARCHAR, L"VARCHAR", kSizeAsLocaleText},
+    {SQL_LONGVARCHAR, L"LONGVARCHAR", kSizeAsLocaleText},
     // Only the octet length counts bytes; the display size and the length count characters.
     {SQL_WCHAR, kUnnamedType, kSizeAsOdbcText},
     {SQL_WVARCHAR, kUnicodeBuild ? L"VARCHAR" : kUnnamedType, kSizeAsOdbcText},

@@ -1,4 +1,5 @@
 // Describing the columns of a result.
+#include <cstdlib>
 #include <tuple>
 
 #include "odbc/Surface.h"
@@ -34,6 +35,7 @@ protected:
 
 TEST_F(ColumnAttributes, WhatFollowsFromTheType) {
     // For a column of size 30: type, octet length, display size, length, unsigned, radix, searchable.
+    const SQLLEN text = 30 * static_cast<SQLLEN>(MB_CUR_MAX);  // in the process locale
     const std::tuple<int, std::string, std::string, std::vector<SQLLEN>> cases[] = {
         {SQL_BIT, "BIT", "", {-7, 1, 1, 1, 1, 10, 3}},
         {SQL_TINYINT, "TINYINT", "", {-6, 1, 4, 3, 0, 10, 3}},
@@ -45,8 +47,8 @@ TEST_F(ColumnAttributes, WhatFollowsFromTheType) {
         {SQL_DATE, "DATE", "", {9, 6, 10, 10, 1, 0, 3}},
         {SQL_TYPE_TIME, "TIME", "", {92, 6, 30, 30, 1, 0, 3}},
         {kServerTimestamp, "TIMESTAMP", "", {93, 30, 30, 30, 1, 0, 3}},
-        {SQL_CHAR, "UNKNOWN TYPE", "", {1, 30, 30, 30, 1, 0, 3}},
-        {SQL_VARCHAR, "VARCHAR", "'", {12, 30, 30, 30, 1, 0, 3}},
+        {SQL_CHAR, "UNKNOWN TYPE", "", {1, text, 30, 30, 1, 0, 3}},
+        {SQL_VARCHAR, "VARCHAR", "'", {12, text, 30, 30, 1, 0, 3}},
         {SQL_WVARCHAR, "VARCHAR", "'", {-9, 120, 30, 30, 1, 0, 3}},
         {SQL_LONGVARBINARY, "LONGVARBINARY", "", {-4, 30, 30, 30, 1, 0, 0}},
     };
