@@ -100,6 +100,23 @@ SQLLEN ReportedType(const Column& column) {
     return OdbcType(column.SqlType());
 }
 
+// Of a date, a time or a timestamp, which ODBC's verbose type does not tell apart; 0 for other types.
+SQLLEN DatetimeCode(const Column& column) {
+    switch (OdbcType(column.SqlType())) {
+        case SQL_DATE:
+        case SQL_TYPE_DATE: return SQL_CODE_DATE;
+        case SQL_TIME:
+        case SQL_TYPE_TIME: return SQL_CODE_TIME;
+        case SQL_TIMESTAMP:
+        case SQL_TYPE_TIMESTAMP: return SQL_CODE_TIMESTAMP;
+        default: return 0;
+    }
+}
+
+SQLLEN VerboseType(const Column& column) {
+    return DatetimeCode(column) != 0 ? SQL_DATETIME : ReportedType(column);
+}
+
 SQLLEN IsUnsigned(const Column& column) {
     return FactsOf(column).radix == 0 || column.SqlType() == SQL_BIT;
 }
@@ -112,8 +129,9 @@ constexpr int kDriverFlagField = 1212;
 
 // A field that is in neither table is not one that a column has.
 constexpr Keyed<SQLLEN (*)(const Column&)> kNumberFields[] = {
-    {SQL_COLUMN_TYPE, ReportedType},
-    {SQL_DESC_TYPE, ReportedType},
+    {SQL_DESC_CONCISE_TYPE, ReportedType},
+    {SQL_DESC_TYPE, VerboseType},
+    {SQL_DESC_DATETIME_INTERVAL_CODE, DatetimeCode},
     {SQL_COLUMN_LENGTH, LengthByType<&TypeFacts::octetLength>},
     {SQL_DESC_OCTET_LENGTH, LengthByType<&TypeFacts::octetLength>},
     {SQL_DESC_DISPLAY_SIZE, LengthByType<&TypeFacts::displaySize>},
@@ -210,8 +228,10 @@ SQLRETURN Internal_SQLColAttribute(SQLHSTMT handle, SQLUSMALLINT number, SQLUSMA
         VEXA_ON_ENTRY("hstmt = %#.8lx icol = %u fDescType = %u", Address(handle), number, field);
     return Enter<Statement>(handle, kName, onEntry, [&](Statement& statement) -> SQLRETURN {
         Output(length, sizeof(SQLINTEGER));  // unless the field is a text
-        if (statement.query.hasResultSet && (field == SQL_COLUMN_COUNT || field == SQL_DESC_COUNT)) {
-            Output(numeric, static_cast<SQLLEN>(statement.result.columnCount));
+        // As SQLNumResultCols counts them.
+        if (field == SQL_COLUMN_COUNT || field == SQL_DESC_COUNT) {
+            const bool hasResult = statement.query.hasResultSet;
+            Output(numeric, hasResult ? static_cast<SQLLEN>(statement.result.columnCount) : 0);
             return SQL_SUCCESS;
         }
         const Column* column = FindColumn(statement, number, kName.tag);

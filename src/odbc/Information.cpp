@@ -78,6 +78,13 @@ constexpr Keyed<std::wstring (*)(const Connection&)> kConnectionTexts[] = {
      [](const Connection& c) -> std::wstring { return c.settings.driverOption ? L"N" : L"Y"; }},
 };
 
+// Whether ODBC defines the type, which the driver may still not answer.
+bool IsOdbcInformationType(SQLUSMALLINT type) {
+    return type <= SQL_CONVERT_GUID || type == FixedInformation::kDtcTransitionCost ||
+           (type >= SQL_XOPEN_CLI_YEAR && type <= SQL_MAX_IDENTIFIER_LEN) ||
+           (type >= SQL_ASYNC_MODE && type <= SQL_ASYNC_NOTIFICATION);
+}
+
 SQLRETURN AnswerInformation(Connection& connection, SQLUSMALLINT type, SQLPOINTER value, SQLSMALLINT size,
                             SQLSMALLINT* length) {
     const auto number = [&]<class Number>(Number answer) -> SQLRETURN {
@@ -98,8 +105,10 @@ SQLRETURN AnswerInformation(Connection& connection, SQLUSMALLINT type, SQLPOINTE
     if (const auto* row = FindRow(kTexts, type)) return text(FromLatin1(row->value));
     if (const auto* row = FindRow(kConnectionNumbers, type)) return number(row->value(connection));
     if (const auto* row = FindRow(kConnectionTexts, type)) return text(row->value(connection));
-    if (std::ranges::count(kUnsupported, type) == 0)
-        return connection.Fail(kNotCapable, kGetInfo.tag, "Unknown fInfoType");
+    if (std::ranges::count(kUnsupported, type) == 0) {
+        const ErrorNumber refusal = IsOdbcInformationType(type) ? kNotCapable : kInvalidInformationType;
+        return connection.Fail(refusal, kGetInfo.tag, "Unknown fInfoType");
+    }
     VEXA_TRACE(kTraceError, kGetInfo.tag, "Unsupported fInfoType");
     if (type == SQL_DRIVER_HDESC) return number(SQLULEN{0});
     return number(SQLUINTEGER{0});

@@ -219,7 +219,7 @@ TEST_F(Attributes, OfAStatement) {
             {SQL_ATTR_CURSOR_SENSITIVITY, SQL_UNSPECIFIED, SQL_SUCCESS, "", SQL_INSENSITIVE},
             {SQL_ATTR_ENABLE_AUTO_IPD, 1, SQL_ERROR, "HYC00", 0},
             {SQL_ATTR_PARAMSET_SIZE, 65535, SQL_SUCCESS, "", 65535},
-            {SQL_ATTR_PARAMSET_SIZE, 65536, SQL_ERROR, "HY000", 65535},
+            {SQL_ATTR_PARAMSET_SIZE, 65536, SQL_ERROR, "HY024", 65535},
             {SQL_ATTR_PARAM_STATUS_PTR, kWide, SQL_SUCCESS, "", kWide},
             {SQL_ATTR_ROWS_FETCHED_PTR, kWide, SQL_SUCCESS, "", kWide},
             {SQL_ATTR_ROW_BIND_OFFSET_PTR, kWide, SQL_SUCCESS, "", kWide},
@@ -231,6 +231,8 @@ TEST_F(Attributes, OfAStatement) {
             {SQL_ATTR_METADATA_ID, SQL_TRUE, SQL_ERROR, "HYC00", SQL_FALSE},
         });
     EXPECT_NE(Of(statement, SQL_ATTR_APP_ROW_DESC), Of(statement, SQL_ATTR_IMP_ROW_DESC));
+    EXPECT_EQ(SQLParamOptions(statement, 65536, nullptr), SQL_ERROR);
+    EXPECT_EQ(statement.State(), "HY024");
 }
 
 // An option that counts rows is as wide as a length; the others are 32 bits and leave the upper half alone.

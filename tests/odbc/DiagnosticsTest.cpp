@@ -209,6 +209,30 @@ TEST_F(Diagnostics, TextFieldsCountBytes) {
     }
 }
 
+// ODBC defines some subclasses of the ISO standard's classes, and the class IM.
+TEST_F(Diagnostics, AnOriginIsTheStandardThatDefinesTheState) {
+    const auto origin = [&](SQLSMALLINT field) {
+        wchar_t text[16] = L"";
+        statement.Must(SQLGetDiagFieldW(SQL_HANDLE_STMT, statement, 1, field, text, sizeof text, nullptr));
+        return ToUtf8(text);
+    };
+    peer.Always("OE").Reply(status::kOk, List("text"));
+    const std::tuple<int, std::string, std::string> cases[] = {
+        {30, "42S02", "ODBC 3.0"},
+        {31, "42S22", "ODBC 3.0"},
+        {1, "42000", "ISO 9075"},
+        {104, "23000", "ISO 9075"},
+    };
+    for (const auto& [code, state, subclassOrigin] : cases) {
+        FailOnServer(code);
+        EXPECT_EQ(statement.State(), state);
+        EXPECT_EQ(origin(SQL_DIAG_CLASS_ORIGIN), "ISO 9075") << state;
+        EXPECT_EQ(origin(SQL_DIAG_SUBCLASS_ORIGIN), subclassOrigin) << state;
+    }
+    EXPECT_EQ(statement.Set(SQL_ATTR_CONCURRENCY, SQL_CONCUR_VALUES), SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(origin(SQL_DIAG_SUBCLASS_ORIGIN), "ODBC 3.0") << "01S02";
+}
+
 TEST_F(Diagnostics, NumbersHaveTheWidthsOfOdbc) {
     FailOnServer(30);
     EXPECT_EQ(NumberField(1, SQL_DIAG_ROW_NUMBER, sizeof(SQLLEN)), SQL_NO_ROW_NUMBER);

@@ -89,6 +89,12 @@ TEST_F(Information, OnlyWhatADriverManagerAnswersIsRefused) {
     EXPECT_THAT(refused, testing::ElementsAre(SQL_DRIVER_HDBC, SQL_DRIVER_HENV, SQL_DRIVER_HSTMT,
                                               SQL_ODBC_VER, SQL_DRIVER_HLIB, SQL_INSERT_STATEMENT + 1));
     EXPECT_EQ(connection.State(), "HYC00");
+
+    // A type that ODBC does not define is out of range.
+    for (const SQLUSMALLINT undefined : {SQL_CONVERT_GUID + 1, 1000, 10006, 65000}) {
+        EXPECT_EQ(SQLGetInfoW(connection, undefined, nullptr, 0, nullptr), SQL_ERROR);
+        EXPECT_EQ(connection.State(), "HY096") << undefined;
+    }
 }
 
 TEST_F(Information, TheConnectionsOwnAnswers) {
