@@ -1,5 +1,7 @@
 // What the driver and its server can do.
 #include <algorithm>
+#include <cwchar>
+#include <cwctype>
 #include <string>
 
 #include "odbc/FixedInformation.h"
@@ -29,6 +31,11 @@ SQLUINTEGER ScrollOptions(const Connection& connection) {
     return SQL_SO_FORWARD_ONLY | (OffersStaticCursors(connection) ? SQL_SO_STATIC : 0);
 }
 
+// What a static cursor does, where the connection offers one.
+SQLUINTEGER StaticCursorAttributes(const Connection& connection) {
+    return OffersStaticCursors(connection) ? SQL_CA1_NEXT | SQL_CA1_ABSOLUTE | SQL_CA1_RELATIVE : 0;
+}
+
 SQLUINTEGER OuterJoinCapabilities(const Connection& connection) {
     constexpr std::size_t kVersionPosition = 22;
     const std::wstring& info = connection.server.serverInfo;
@@ -43,6 +50,7 @@ SQLUINTEGER OuterJoinCapabilities(const Connection& connection) {
 constexpr Keyed<SQLUINTEGER (*)(const Connection&)> kConnectionNumbers[] = {
     {SQL_FETCH_DIRECTION, FetchDirections},
     {SQL_SCROLL_OPTIONS, ScrollOptions},
+    {SQL_STATIC_CURSOR_ATTRIBUTES1, StaticCursorAttributes},
     {SQL_OJ_CAPABILITIES, OuterJoinCapabilities},
     {SQL_TXN_ISOLATION_OPTION, [](const Connection& c) { return c.server.isolationOptions; }},
 };
@@ -53,6 +61,22 @@ std::wstring ProductName(const Connection& connection) {
     const std::wstring& info = connection.server.serverInfo;
     const std::size_t version = info.find(L'V');
     return version == 0 || version == info.npos ? info : info.substr(0, version - 1);
+}
+
+// ODBC's form of a version, ##.##.####, and then the server's own text. The version is the first number
+// there with a point, such as 2026.1.0.
+std::wstring ProductVersion(const Connection& connection) {
+    const std::wstring& info = connection.server.serverInfo;
+    unsigned parts[3] = {};
+    for (std::size_t at = 0; at < info.size(); ++at) {
+        const bool startsNumber = std::iswdigit(info[at]) && (at == 0 || !std::iswdigit(info[at - 1]));
+        const wchar_t* number = info.c_str() + at;
+        if (startsNumber && std::swscanf(number, L"%u.%u.%u", &parts[0], &parts[1], &parts[2]) >= 2) break;
+        std::ranges::fill(parts, 0u);  // a number without a point is no version
+    }
+    wchar_t version[40];
+    std::swprintf(version, std::size(version), L"%02u.%02u.%04u", parts[0], parts[1], parts[2]);
+    return info.empty() ? std::wstring(version) : std::wstring(version) + L' ' + info;
 }
 
 std::wstring Keywords(const Connection&) {
@@ -69,7 +93,7 @@ constexpr Keyed<std::wstring (*)(const Connection&)> kConnectionTexts[] = {
     {SQL_DATABASE_NAME, [](const Connection& c) { return c.settings.namespaceName; }},
     {SQL_USER_NAME, [](const Connection& c) { return c.settings.uid; }},
     {SQL_DBMS_NAME, ProductName},
-    {SQL_DBMS_VER, [](const Connection& c) { return c.server.serverInfo; }},
+    {SQL_DBMS_VER, ProductVersion},
     {SQL_COLLATION_SEQ, [](const Connection& c) { return c.server.serverLocale; }},
     {SQL_KEYWORDS, Keywords},
     {SQL_IDENTIFIER_QUOTE_CHAR,
