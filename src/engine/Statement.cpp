@@ -227,7 +227,8 @@ ErrorNumber Statement::ApplyOption(SQLUSMALLINT option, SQLULEN value) {
     const ConnectionSettings& settings = ownerConnection->settings;
     switch (option) {
         case SQL_QUERY_TIMEOUT:
-            if (!settings.queryTimeoutEnabled.value_or(true)) return kOk;
+            // The data source may switch time-outs off. Then there is none, and no other is kept.
+            if (!settings.queryTimeoutEnabled.value_or(true)) return value == 0 ? kOk : kOptionValueChanged;
             return StoreAtMost(options.queryTimeout, value != 0 ? value : kLargestLimit, kLargestLimit);
         case SQL_MAX_ROWS: return StoreAtMost(options.maxRows, value, kLargestLimit);
         case SQL_NOSCAN: return kOk;

@@ -253,6 +253,32 @@ TEST_F(Attributes, AnOdbc2OptionHasTheWidthOfWhatItCounts) {
     }
 }
 
+// A data source switches time-outs off unless it says otherwise. One that is set then is not kept, and says
+// so.
+TEST_F(Attributes, ATimeOutThatTheDataSourceSwitchedOffIsNotKept) {
+    const std::string server = "\nHost=127.0.0.1\nPort=" + std::to_string(peer.Port()) + "\n";
+    const ScopedDataSources sources{"[shop]" + server + "[timed]" + server + "Query Timeout = 0\n"};
+    peer.Always("CU");
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept);
+        peer.Logon();
+        connection.Must(
+            connection.Connect(kept ? "DSN=timed;UID=demo;PWD=demo" : "DSN=shop;UID=demo;PWD=demo"));
+        Statement statement(connection);
+        Check<SQLULEN>(statement, SQLSetStmtAttrW, SQLGetStmtAttrW,
+                       {
+                           {SQL_ATTR_QUERY_TIMEOUT, 0, SQL_SUCCESS, "", 0},
+                           kept ? Case{SQL_ATTR_QUERY_TIMEOUT, 30, SQL_SUCCESS, "", 30}
+                                : Case{SQL_ATTR_QUERY_TIMEOUT, 30, SQL_SUCCESS_WITH_INFO, "01S02", 0},
+                       });
+        ExpectQuery(peer, {{"a"}});
+        statement.Must(statement.Execute("SELECT a FROM t"));
+        EXPECT_THAT(peer.Last("DQ").body, testing::EndsWith(List(kept ? 30 : 0, 0)));
+        statement.Free();
+        connection.Must(SQLDisconnect(connection));
+    }
+}
+
 // A request carries a time-out and a row limit as a signed 32-bit number; a larger one becomes the largest.
 TEST_F(Attributes, ALimitBeyondWhatARequestCarriesIsTheLargest) {
     Connect();
