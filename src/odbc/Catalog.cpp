@@ -62,7 +62,7 @@ constexpr TypeColumns kTypeInfoTypes{.dataType = 2, .typeName = 1};
 
 // Makes a result that describes types say SQL_WVARCHAR for SQL_VARCHAR, if the connection asks for that.
 SQLRETURN WithUnicodeTypes(Statement& statement, SQLRETURN code, TypeColumns columns) {
-    if (!kUnicodeBuild || code != SQL_SUCCESS) return code;
+    if (!kUnicodeBuild || !SQL_SUCCEEDED(code)) return code;
     Connection& connection = *statement.ownerConnection;
     const critical_section lock(connection.connMutex, "SetUnicodeColumnType");
     if (connection.settings.unicodeSqlTypes.value_or(false)) {

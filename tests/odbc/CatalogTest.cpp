@@ -178,24 +178,35 @@ TEST_F(Catalog, UnicodeSqlTypesTurnTheTypeOfAVarcharRowIntoItsWideType) {
     }
 }
 
-// The first block comes with the answer, and a static cursor's "FX" would skip it. Each request takes a
-// cursor number of its own.
+// The first block comes with the answer, and a static cursor's "FX" would skip it. So a static cursor that
+// was asked for gives way to a forward-only one, which the statement then has until it is set again. Each
+// request takes a cursor number of its own.
 TEST_F(Catalog, AResultIsReadForwardWhateverTheCursorType) {
     Connect({}, "STATIC CURSORS=1;UNICODE SQLTYPES=1");
     peer.Always("CU");
-    statement.Must(statement.Set(SQL_ATTR_CURSOR_TYPE, SQL_CURSOR_STATIC));
     const std::string row = List(Null, "s", "t", "c", 12, "VARCHAR");
     const Row wide = {"NULL", "s", "t", "c", "-9", "VARCHAR"};
 
-    for (const uint32_t cursor : {1, 2}) {
+    for (const uint32_t cursor : {1, 2, 3}) {
+        const bool asStatic = cursor != 2;
+        if (asStatic) statement.Must(statement.Set(SQL_ATTR_CURSOR_TYPE, SQL_CURSOR_STATIC));
         peer.Expect("c3")
             .StatementId(cursor)
             .Reply(status::kOk, List(1) + ColumnBlock(kColumnsResult))
             .Reply(status::kOk, row);
         peer.Expect("SF").StatementId(cursor).Reply(status::kNoMoreData, row);
-        statement.Must(Call(columns));
+        EXPECT_EQ(Call(columns), asStatic ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS) << cursor;
+        EXPECT_EQ(statement.State(), asStatic ? "01S02" : "");
+        SQLULEN type = SQL_CURSOR_STATIC;
+        statement.Must(SQLGetStmtAttrW(statement, SQL_ATTR_CURSOR_TYPE, &type, 0, nullptr));
+        EXPECT_EQ(type, SQLULEN{SQL_CURSOR_FORWARD_ONLY});
         EXPECT_EQ(statement.FetchAll(), (Rows{wide, wide})) << cursor;
     }
+
+    statement.Must(statement.Set(SQL_ATTR_CURSOR_TYPE, SQL_CURSOR_STATIC));
+    ExpectCatalog(peer, "t3", List(1, 1, "%"), kTypeInfoResult);
+    EXPECT_EQ(Call(allTypes), SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(statement.State(), "01S02");
 }
 
 }  // namespace
