@@ -178,6 +178,37 @@ TEST_F(Catalog, UnicodeSqlTypesTurnTheTypeOfAVarcharRowIntoItsWideType) {
     }
 }
 
+// With Unicode SQL types, SQL_VARCHAR is reported as SQL_WVARCHAR: so the type information finds it as that,
+// and gives it where that type stands in ODBC's order.
+TEST_F(Catalog, TheTypeOfAVarcharColumnIsFoundAsItIsReported) {
+    const std::string varchar = List("VARCHAR", 12, 50);
+    const struct {
+        SQLSMALLINT type;
+        const char* asked;
+        std::string rows;
+        Rows found;
+    } cases[] = {
+        {SQL_WVARCHAR, "12", varchar, {{"VARCHAR", "-9", "50"}}},
+        {SQL_VARCHAR, "12", varchar, {}},
+        {SQL_ALL_TYPES,
+         "%",
+         List("BIT", "-7", 1) + List("CHAR", 1, 50) + List("INTEGER", 4, 10) + varchar + List("DATE", 91, 10),
+         {{"VARCHAR", "-9", "50"},
+          {"BIT", "-7", "1"},
+          {"CHAR", "1", "50"},
+          {"INTEGER", "4", "10"},
+          {"DATE", "91", "10"}}},
+        {SQL_BIGINT, "-5", List("BIGINT", -5, 19), {{"BIGINT", "-5", "19"}}},
+    };
+    Connect({}, "UNICODE SQLTYPES=1");
+    peer.Always("CU");
+    for (const auto& c : cases) {
+        ExpectCatalog(peer, "t3", List(1, 1, c.asked), kTypeInfoResult, c.rows);
+        statement.Must(SQLGetTypeInfoW(statement, c.type));
+        EXPECT_EQ(statement.FetchAll(), c.found) << c.type;
+    }
+}
+
 // The first block comes with the answer, and a static cursor's "FX" would skip it. So a static cursor that
 // was asked for gives way to a forward-only one, which the statement then has until it is set again. Each
 // request takes a cursor number of its own.
