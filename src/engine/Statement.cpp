@@ -21,6 +21,16 @@ ErrorNumber StoreAtMost(std::atomic<SQLULEN>& field, SQLULEN value, SQLULEN larg
     return value > largest ? kOptionValueChanged : kOk;
 }
 
+ErrorNumber NotSupported() {
+    VEXA_TRACE(kTraceError, "SetStmtOption", "Option not supported");
+    return kNotCapable;
+}
+
+// An option that has one value: setting that one again is no change.
+ErrorNumber KeepOnly(SQLULEN inForce, SQLULEN value) {
+    return value == inForce ? kOk : NotSupported();
+}
+
 }  // namespace
 
 Statement::Statement(Connection* connection) : ownerConnection(connection) {
@@ -217,7 +227,8 @@ ErrorNumber Statement::ApplyOption(SQLUSMALLINT option, SQLULEN value) {
     const ConnectionSettings& settings = ownerConnection->settings;
     switch (option) {
         case SQL_QUERY_TIMEOUT:
-            if (!settings.queryTimeoutEnabled.value_or(true)) return kOk;
+            // The data source may switch time-outs off. Then there is none, and no other is kept.
+            if (!settings.queryTimeoutEnabled.value_or(true)) return value == 0 ? kOk : kOptionValueChanged;
             return StoreAtMost(options.queryTimeout, value != 0 ? value : kLargestLimit, kLargestLimit);
         case SQL_MAX_ROWS: return StoreAtMost(options.maxRows, value, kLargestLimit);
         case SQL_NOSCAN: return kOk;
@@ -243,7 +254,10 @@ ErrorNumber Statement::ApplyOption(SQLUSMALLINT option, SQLULEN value) {
             options.rowsetSizeGiven = true;
             options.rowsetSize = value;
             return kOk;
-        default: VEXA_TRACE(kTraceError, "SetStmtOption", "Option not supported"); return kNotCapable;
+        case SQL_ASYNC_ENABLE: return KeepOnly(SQL_ASYNC_ENABLE_OFF, value);
+        case SQL_RETRIEVE_DATA: return KeepOnly(SQL_RD_ON, value);
+        case SQL_USE_BOOKMARKS: return KeepOnly(SQL_UB_OFF, value);
+        default: return NotSupported();
     }
 }
 

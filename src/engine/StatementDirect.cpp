@@ -139,7 +139,11 @@ SQLRETURN Statement::ProcessCatalogQuery(RequestCode code, std::initializer_list
     if (ReceiveFirstRows(kTag) != SQL_SUCCESS) return SQL_ERROR;
     OpenResult();
     SetState(kEndOfData, rows_.lastBlockReceived && currentReply->AtEnd());
-    return FinishExecution(kTag);
+    const SQLRETURN finished = FinishExecution(kTag);
+    if (options.cursorType != SQL_CURSOR_STATIC) return finished;
+    // The cursor in force is forward-only, and the statement says so until it is asked for another.
+    options.cursorType = SQL_CURSOR_FORWARD_ONLY;
+    return finished == SQL_SUCCESS ? Warn(kOptionValueChanged) : finished;
 }
 
 }  // namespace Vantorell

@@ -60,15 +60,20 @@ constexpr TypeColumns kSpecialColumnsTypes{.dataType = 3, .typeName = 4};
 constexpr TypeColumns kProcedureColumnsTypes{.dataType = 6, .typeName = 7};
 constexpr TypeColumns kTypeInfoTypes{.dataType = 2, .typeName = 1};
 
-// Makes a result that describes types say SQL_WVARCHAR for SQL_VARCHAR, if the connection asks for that.
-SQLRETURN WithUnicodeTypes(Statement& statement, SQLRETURN code, TypeColumns columns) {
-    if (!kUnicodeBuild || code != SQL_SUCCESS) return code;
+// Whether the connection reports SQL_VARCHAR as SQL_WVARCHAR.
+bool UsesUnicodeTypes(const Statement& statement) {
+    if constexpr (!kUnicodeBuild) return false;
     Connection& connection = *statement.ownerConnection;
     const critical_section lock(connection.connMutex, "SetUnicodeColumnType");
-    if (connection.settings.unicodeSqlTypes.value_or(false)) {
-        statement.currentReply->SetUnicodeColumnType(statement.result.columnCount, columns);
-        statement.result.unicodeColumns = columns;
-    }
+    return connection.settings.unicodeSqlTypes.value_or(false);
+}
+
+// Makes a result that describes types say SQL_WVARCHAR for SQL_VARCHAR, if the connection asks for that.
+SQLRETURN WithUnicodeTypes(Statement& statement, SQLRETURN code, TypeColumns columns) {
+    if (!SQL_SUCCEEDED(code) || !UsesUnicodeTypes(statement)) return code;
+    const critical_section lock(statement.ownerConnection->connMutex, "SetUnicodeColumnType");
+    statement.currentReply->SetUnicodeColumnType(statement.result.columnCount, columns);
+    statement.result.unicodeColumns = columns;
     return code;
 }
 
@@ -137,6 +142,23 @@ SQLRETURN QueryProcedureColumns(Statement& statement, Name /*catalog*/, Name sch
         kProcedureColumnsTypes);
 }
 
+// Where SQL_VARCHAR is reported as SQL_WVARCHAR, the server's VARCHAR is found, and stands, as the latter.
+SQLRETURN QueryTypeInfo(Statement& statement, SQLSMALLINT sqlType) {
+    const bool widened = UsesUnicodeTypes(statement);
+    const SQLSMALLINT asked = widened && sqlType == SQL_WVARCHAR ? SQLSMALLINT{SQL_VARCHAR} : sqlType;
+    const std::wstring type = asked == SQL_ALL_TYPES ? std::wstring(kAll) : std::to_wstring(asked);
+    const RequestCode request = ForVersion(statement, Request::TypeInfo, Request::TypeInfo3);
+    const SQLRETURN code =
+        WithUnicodeTypes(statement, statement.ProcessCatalogQuery(request, {type}), kTypeInfoTypes);
+    if (!widened || !SQL_SUCCEEDED(code)) return code;
+    if (sqlType == SQL_VARCHAR) statement.SetState(kEndOfData);  // its rows now say SQL_WVARCHAR
+    if (sqlType == SQL_ALL_TYPES) {
+        const critical_section lock(statement.ownerConnection->connMutex, "SQLGetTypeInfo");
+        statement.currentReply->SortRowsByType(statement.result.columnCount, kTypeInfoTypes);
+    }
+    return code;
+}
+
 SQLRETURN QueryTablePrivileges(Statement& statement, Name /*catalog*/, Name schema, Name table) {
     return statement.ProcessCatalogQuery(Request::TablePrivileges, {OrAll(table), OrAll(schema)});
 }
@@ -151,14 +173,8 @@ SQLRETURN QueryColumnPrivileges(Statement& statement, Name /*catalog*/, Name sch
 
 SQLRETURN GetTypeInfo(SQLHSTMT handle, SQLSMALLINT sqlType) {
     const auto onEntry = VEXA_ON_ENTRY("hstmt = %#.8lx fSqlType = %d", Address(handle), sqlType);
-    return Enter<Statement>(
-        handle, {"SQLGetTypeInfo", "SQLGetTypeInfoW"}, onEntry, [&](Statement& statement) {
-            const std::wstring type =
-                sqlType == SQL_ALL_TYPES ? std::wstring(kAll) : std::to_wstring(sqlType);
-            const RequestCode request = ForVersion(statement, Request::TypeInfo, Request::TypeInfo3);
-            return WithUnicodeTypes(statement, statement.ProcessCatalogQuery(request, {type}),
-                                    kTypeInfoTypes);
-        });
+    return Enter<Statement>(handle, {"SQLGetTypeInfo", "SQLGetTypeInfoW"}, onEntry,
+                            [&](Statement& statement) { return QueryTypeInfo(statement, sqlType); });
 }
 
 SQLRETURN Tables(SQLHSTMT handle, TextIn catalog, TextIn schema, TextIn table, TextIn tableType) {

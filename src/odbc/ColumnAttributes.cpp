@@ -1,4 +1,6 @@
 // Describing the columns of a result.
+#include <cstdlib>
+
 #include "odbc/Table.h"
 #include "odbc/TextFunctions.h"
 
@@ -7,10 +9,16 @@ namespace {
 
 // ---- What follows from a column's type.
 
+// Stands for the most bytes that one character takes in the process locale, which may change at any time.
+constexpr SQLLEN kLocaleCharacter = -1;
+
 // A length that is fixed, or grows with the column's size.
 struct Length {
     constexpr Length(SQLLEN fixedPart, SQLLEN perSizePart = 0) : fixed(fixedPart), perSize(perSizePart) {}
-    SQLLEN Of(const Column& column) const { return static_cast<SQLLEN>(fixed + perSize * column.columnSize); }
+    SQLLEN Of(const Column& column) const {
+        const SQLLEN unit = perSize == kLocaleCharacter ? static_cast<SQLLEN>(MB_CUR_MAX) : perSize;
+        return static_cast<SQLLEN>(fixed + unit * column.columnSize);
+    }
 
     SQLLEN fixed;
     SQLLEN perSize;
@@ -18,7 +26,9 @@ struct Length {
 
 constexpr Length kSize(0, 1);
 constexpr Length kSizeWithSignAndPoint(2, 1);
-constexpr Length kSizeAsOdbcText(0, sizeof(OdbcChar));
+// Text reaches the application as SQL_C_CHAR in the process locale, or as SQL_C_WCHAR in the wide library.
+constexpr Length kSizeAsLocaleText(0, kLocaleCharacter);
+constexpr Length kSizeAsOdbcText(0, kUnicodeBuild ? SQLLEN{sizeof(OdbcChar)} : kLocaleCharacter);
 
 struct TypeFacts {
     int key;
@@ -52,12 +62,13 @@ constexpr TypeFacts kTypes[] = {
     {SQL_TIMESTAMP, L"TIMESTAMP", sizeof(TIMESTAMP_STRUCT)},
     {SQL_TYPE_TIMESTAMP, L"TIMESTAMP", sizeof(TIMESTAMP_STRUCT)},
     {kSqlPosixTimestamp, L"TIMESTAMP"},
-    {SQL_VARCHAR, L"VARCHAR"},
-    {SQL_LONGVARCHAR, L"LONGVARCHAR"},
-    {SQL_WCHAR, kUnnamedType, kSizeAsOdbcText, kSizeAsOdbcText, kSizeAsOdbcText},
-    {SQL_WVARCHAR, kUnicodeBuild ? L"VARCHAR" : kUnnamedType, kSizeAsOdbcText, kSizeAsOdbcText,
-     kSizeAsOdbcText},
-    {SQL_WLONGVARCHAR, kUnnamedType, kSizeAsOdbcText, kSizeAsOdbcText, kSizeAsOdbcText},
+    {SQL_CHAR, kUnnamedType, kSizeAsLocaleText},
+    {SQL_VARCHAR, L"VARCHAR", kSizeAsLocaleText},
+    {SQL_LONGVARCHAR, L"LONGVARCHAR", kSizeAsLocaleText},
+    // Only the octet length counts bytes; the display size and the length count characters.
+    {SQL_WCHAR, kUnnamedType, kSizeAsOdbcText},
+    {SQL_WVARCHAR, kUnicodeBuild ? L"VARCHAR" : kUnnamedType, kSizeAsOdbcText},
+    {SQL_WLONGVARCHAR, kUnnamedType, kSizeAsOdbcText},
     {SQL_BINARY, L"BINARY"},
     {SQL_VARBINARY, L"VARBINARY"},
     {SQL_LONGVARBINARY, L"LONGVARBINARY"},
@@ -89,6 +100,23 @@ SQLLEN ReportedType(const Column& column) {
     return OdbcType(column.SqlType());
 }
 
+// Of a date, a time or a timestamp, which ODBC's verbose type does not tell apart; 0 for other types.
+SQLLEN DatetimeCode(const Column& column) {
+    switch (OdbcType(column.SqlType())) {
+        case SQL_DATE:
+        case SQL_TYPE_DATE: return SQL_CODE_DATE;
+        case SQL_TIME:
+        case SQL_TYPE_TIME: return SQL_CODE_TIME;
+        case SQL_TIMESTAMP:
+        case SQL_TYPE_TIMESTAMP: return SQL_CODE_TIMESTAMP;
+        default: return 0;
+    }
+}
+
+SQLLEN VerboseType(const Column& column) {
+    return DatetimeCode(column) != 0 ? SQL_DATETIME : ReportedType(column);
+}
+
 SQLLEN IsUnsigned(const Column& column) {
     return FactsOf(column).radix == 0 || column.SqlType() == SQL_BIT;
 }
@@ -101,8 +129,9 @@ constexpr int kDriverFlagField = 1212;
 
 // A field that is in neither table is not one that a column has.
 constexpr Keyed<SQLLEN (*)(const Column&)> kNumberFields[] = {
-    {SQL_COLUMN_TYPE, ReportedType},
-    {SQL_DESC_TYPE, ReportedType},
+    {SQL_DESC_CONCISE_TYPE, ReportedType},
+    {SQL_DESC_TYPE, VerboseType},
+    {SQL_DESC_DATETIME_INTERVAL_CODE, DatetimeCode},
     {SQL_COLUMN_LENGTH, LengthByType<&TypeFacts::octetLength>},
     {SQL_DESC_OCTET_LENGTH, LengthByType<&TypeFacts::octetLength>},
     {SQL_DESC_DISPLAY_SIZE, LengthByType<&TypeFacts::displaySize>},
@@ -199,8 +228,10 @@ SQLRETURN Internal_SQLColAttribute(SQLHSTMT handle, SQLUSMALLINT number, SQLUSMA
         VEXA_ON_ENTRY("hstmt = %#.8lx icol = %u fDescType = %u", Address(handle), number, field);
     return Enter<Statement>(handle, kName, onEntry, [&](Statement& statement) -> SQLRETURN {
         Output(length, sizeof(SQLINTEGER));  // unless the field is a text
-        if (statement.query.hasResultSet && (field == SQL_COLUMN_COUNT || field == SQL_DESC_COUNT)) {
-            Output(numeric, static_cast<SQLLEN>(statement.result.columnCount));
+        // As SQLNumResultCols counts them.
+        if (field == SQL_COLUMN_COUNT || field == SQL_DESC_COUNT) {
+            const bool hasResult = statement.query.hasResultSet;
+            Output(numeric, hasResult ? static_cast<SQLLEN>(statement.result.columnCount) : 0);
             return SQL_SUCCESS;
         }
         const Column* column = FindColumn(statement, number, kName.tag);

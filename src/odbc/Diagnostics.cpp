@@ -1,5 +1,6 @@
 // Reading diagnostics. A failure leaves only a number and perhaps a text; the SQLSTATE and the message are
 // made here, on demand.
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -69,6 +70,14 @@ ErrorState* FurtherRecord(ODBCContext& context, SQLSMALLINT number) {
 
 ErrorState* FindRecord(ODBCContext& context, SQLSMALLINT number) {
     return context.diagRecords.empty() && number == 1 ? &context : FurtherRecord(context, number);
+}
+
+// SQLError removes each record that it reads, so it goes on from the first that is left.
+ErrorState* FindUnread(ODBCContext& context, SQLSMALLINT number) {
+    ErrorState* const first = FindRecord(context, number);
+    for (ErrorState* record = first; record; record = FindRecord(context, ++number))
+        if (!IsEmpty(*record)) return record;
+    return first;
 }
 
 // Puts a connection's own record back, whatever becomes of a request that is made only to read another.
@@ -147,7 +156,7 @@ SQLRETURN OutputNoRecord(const RecordOut& out) {
 // A text that is cut ends in a terminator and warns; the length tells how long it is whole.
 SQLRETURN ReadRecord(const Source& source, SQLSMALLINT number, const RecordOut& out, bool consume = false) {
     const critical_section lock(*source.mutex, kReaderTag);
-    ErrorState* record = FindRecord(*source.context, number);
+    ErrorState* record = consume ? FindUnread(*source.context, number) : FindRecord(*source.context, number);
     if (!record) return SQL_NO_DATA;
     if (IsEmpty(*record)) return OutputNoRecord(out);
 
@@ -186,6 +195,24 @@ struct FieldOut {
 SQLRETURN ReadState(const Source& source, SQLSMALLINT number, const FieldOut& out) {
     Output(out.length, kStateLength * sizeof(OdbcChar));
     return ReadRecord(source, number, {.state{out.value, out.size, kInBytes}});
+}
+
+// The subclasses that ODBC adds to the classes of the ISO standard. Class IM is ODBC's own.
+constexpr std::wstring_view kOdbcSubclasses[] = {
+    L"01S00", L"01S01", L"01S02", L"01S06", L"01S07", L"07S01", L"08S01", L"21S01",
+    L"21S02", L"25S01", L"25S02", L"25S03", L"42S01", L"42S02", L"42S11", L"42S12",
+    L"42S21", L"42S22", L"HY095", L"HY097", L"HY098", L"HY099", L"HY100", L"HY101",
+    L"HY105", L"HY107", L"HY109", L"HY110", L"HY111", L"HYT00", L"HYT01",
+};
+
+// Which standard defines the class of the record's SQLSTATE, or with `ofSubclass` its subclass.
+SQLRETURN ReadOrigin(const Source& source, SQLSMALLINT number, bool ofSubclass, const FieldOut& out) {
+    std::wstring state;
+    set_sql_state(static_cast<ErrorNumber>(FindRecord(*source.context, number)->errorCode), state,
+                  source.environment->odbcVersion);
+    const bool byOdbc =
+        state.starts_with(L"IM") || (ofSubclass && std::ranges::count(kOdbcSubclasses, state) != 0);
+    return out.Text(byOdbc ? L"ODBC 3.0" : L"ISO 9075");
 }
 
 SQLRETURN ReadSetting(const Source& source, std::wstring ConnectionSettings::*setting, const FieldOut& out) {
@@ -241,8 +268,8 @@ SQLRETURN ReadField(const Source& source, SQLSMALLINT number, SQLSMALLINT field,
         case SQL_DIAG_MESSAGE_TEXT:
             return ReadRecord(source, number,
                               {.message{out.value, out.size, kInBytes}, .length = out.length});
-        case SQL_DIAG_CLASS_ORIGIN:
-        case SQL_DIAG_SUBCLASS_ORIGIN: return out.Text(L"ISO 9075");
+        case SQL_DIAG_CLASS_ORIGIN: return ReadOrigin(source, number, false, out);
+        case SQL_DIAG_SUBCLASS_ORIGIN: return ReadOrigin(source, number, true, out);
         case SQL_DIAG_CONNECTION_NAME: return ReadSetting(source, &ConnectionSettings::host, out);
         case SQL_DIAG_SERVER_NAME: return ReadSetting(source, &ConnectionSettings::dsn, out);
         case SQL_DIAG_DYNAMIC_FUNCTION_CODE: return out.Number<SQLINTEGER>(SQL_DIAG_UNKNOWN_STATEMENT);

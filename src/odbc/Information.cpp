@@ -1,5 +1,7 @@
 // What the driver and its server can do.
 #include <algorithm>
+#include <cwchar>
+#include <cwctype>
 #include <string>
 
 #include "odbc/FixedInformation.h"
@@ -29,6 +31,11 @@ SQLUINTEGER ScrollOptions(const Connection& connection) {
     return SQL_SO_FORWARD_ONLY | (OffersStaticCursors(connection) ? SQL_SO_STATIC : 0);
 }
 
+// What a static cursor does, where the connection offers one.
+SQLUINTEGER StaticCursorAttributes(const Connection& connection) {
+    return OffersStaticCursors(connection) ? SQL_CA1_NEXT | SQL_CA1_ABSOLUTE | SQL_CA1_RELATIVE : 0;
+}
+
 SQLUINTEGER OuterJoinCapabilities(const Connection& connection) {
     constexpr std::size_t kVersionPosition = 22;
     const std::wstring& info = connection.server.serverInfo;
@@ -43,6 +50,7 @@ SQLUINTEGER OuterJoinCapabilities(const Connection& connection) {
 constexpr Keyed<SQLUINTEGER (*)(const Connection&)> kConnectionNumbers[] = {
     {SQL_FETCH_DIRECTION, FetchDirections},
     {SQL_SCROLL_OPTIONS, ScrollOptions},
+    {SQL_STATIC_CURSOR_ATTRIBUTES1, StaticCursorAttributes},
     {SQL_OJ_CAPABILITIES, OuterJoinCapabilities},
     {SQL_TXN_ISOLATION_OPTION, [](const Connection& c) { return c.server.isolationOptions; }},
 };
@@ -53,6 +61,22 @@ std::wstring ProductName(const Connection& connection) {
     const std::wstring& info = connection.server.serverInfo;
     const std::size_t version = info.find(L'V');
     return version == 0 || version == info.npos ? info : info.substr(0, version - 1);
+}
+
+// ODBC's form of a version, ##.##.####, and then the server's own text. The version is the first number
+// there with a point, such as 2026.1.0.
+std::wstring ProductVersion(const Connection& connection) {
+    const std::wstring& info = connection.server.serverInfo;
+    unsigned parts[3] = {};
+    for (std::size_t at = 0; at < info.size(); ++at) {
+        const bool startsNumber = std::iswdigit(info[at]) && (at == 0 || !std::iswdigit(info[at - 1]));
+        const wchar_t* number = info.c_str() + at;
+        if (startsNumber && std::swscanf(number, L"%u.%u.%u", &parts[0], &parts[1], &parts[2]) >= 2) break;
+        std::ranges::fill(parts, 0u);  // a number without a point is no version
+    }
+    wchar_t version[40];
+    std::swprintf(version, std::size(version), L"%02u.%02u.%04u", parts[0], parts[1], parts[2]);
+    return info.empty() ? std::wstring(version) : std::wstring(version) + L' ' + info;
 }
 
 std::wstring Keywords(const Connection&) {
@@ -69,7 +93,7 @@ constexpr Keyed<std::wstring (*)(const Connection&)> kConnectionTexts[] = {
     {SQL_DATABASE_NAME, [](const Connection& c) { return c.settings.namespaceName; }},
     {SQL_USER_NAME, [](const Connection& c) { return c.settings.uid; }},
     {SQL_DBMS_NAME, ProductName},
-    {SQL_DBMS_VER, [](const Connection& c) { return c.server.serverInfo; }},
+    {SQL_DBMS_VER, ProductVersion},
     {SQL_COLLATION_SEQ, [](const Connection& c) { return c.server.serverLocale; }},
     {SQL_KEYWORDS, Keywords},
     {SQL_IDENTIFIER_QUOTE_CHAR,
@@ -77,6 +101,13 @@ constexpr Keyed<std::wstring (*)(const Connection&)> kConnectionTexts[] = {
     {SQL_MULT_RESULT_SETS,
      [](const Connection& c) -> std::wstring { return c.settings.driverOption ? L"N" : L"Y"; }},
 };
+
+// Whether ODBC defines the type, which the driver may still not answer.
+bool IsOdbcInformationType(SQLUSMALLINT type) {
+    return type <= SQL_CONVERT_GUID || type == FixedInformation::kDtcTransitionCost ||
+           (type >= SQL_XOPEN_CLI_YEAR && type <= SQL_MAX_IDENTIFIER_LEN) ||
+           (type >= SQL_ASYNC_MODE && type <= SQL_ASYNC_NOTIFICATION);
+}
 
 SQLRETURN AnswerInformation(Connection& connection, SQLUSMALLINT type, SQLPOINTER value, SQLSMALLINT size,
                             SQLSMALLINT* length) {
@@ -98,8 +129,10 @@ SQLRETURN AnswerInformation(Connection& connection, SQLUSMALLINT type, SQLPOINTE
     if (const auto* row = FindRow(kTexts, type)) return text(FromLatin1(row->value));
     if (const auto* row = FindRow(kConnectionNumbers, type)) return number(row->value(connection));
     if (const auto* row = FindRow(kConnectionTexts, type)) return text(row->value(connection));
-    if (std::ranges::count(kUnsupported, type) == 0)
-        return connection.Fail(kNotCapable, kGetInfo.tag, "Unknown fInfoType");
+    if (std::ranges::count(kUnsupported, type) == 0) {
+        const ErrorNumber refusal = IsOdbcInformationType(type) ? kNotCapable : kInvalidInformationType;
+        return connection.Fail(refusal, kGetInfo.tag, "Unknown fInfoType");
+    }
     VEXA_TRACE(kTraceError, kGetInfo.tag, "Unsupported fInfoType");
     if (type == SQL_DRIVER_HDESC) return number(SQLULEN{0});
     return number(SQLUINTEGER{0});

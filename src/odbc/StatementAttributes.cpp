@@ -147,7 +147,7 @@ SQLRETURN SetParamsetSize(Statement& statement, SQLULEN count) {
     constexpr unsigned kLargest = std::numeric_limits<decltype(ParameterBinding::paramsetSize)>::max();
     if (count > kLargest) {
         VEXA_TRACE(kTraceError, "SQLParamOptions", "Max. crow of %u exceeded", kLargest);
-        return statement.Fail(kGeneralError);
+        return statement.Fail(kInvalidAttributeValue);
     }
     statement.paramBinding.paramsetSize = count;
     return SQL_SUCCESS;

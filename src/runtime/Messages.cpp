@@ -57,6 +57,7 @@ constexpr Message kMessages[] = {
     {1024, L"Invalid attribute value", {L"HY024", L"S1009"}},
     {1031, L"Syntax error or access violation", {L"42000", L"42000"}},
     {1091, L"Invalid descriptor field identifier", {L"HY091", L"S1091"}},
+    {1096, L"Information type out of range", {L"HY096", L"S1096"}},
     {1109, L"Invalid cursor position", {L"HY109", L"S1109"}},
     {7001, L"Wrong number of parameters", {L"07001", L"07001"}},
     {7006, L"Restricted data type attribute violation", {L"07006", L"07006"}},

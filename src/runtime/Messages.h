@@ -41,6 +41,7 @@ inline constexpr ErrorNumber kFractionTruncated = 1007;
 // A state that begins HY has the number 1000 more than its digits: above those whose texts the server knows.
 inline constexpr ErrorNumber kInvalidAttributeValue = 1024;   // HY024
 inline constexpr ErrorNumber kInvalidFieldIdentifier = 1091;  // HY091
+inline constexpr ErrorNumber kInvalidInformationType = 1096;  // HY096
 inline constexpr ErrorNumber kInvalidCursorPosition = 1109;   // HY109
 inline constexpr ErrorNumber kWrongParameterCount = 7001;
 inline constexpr ErrorNumber kRestrictedConversion = 7006;

@@ -1,8 +1,12 @@
 #include "wire/ServerMessage.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "codec/ItemNumber.h"
 
@@ -46,6 +50,25 @@ void WidenVarcharCode(const ListItem& item, std::uint8_t* data) {
         for (std::size_t i = 0; i < kWideVarcharCode.size(); ++i)
             data[width * i] = static_cast<std::uint8_t>(kWideVarcharCode[i]);  // UTF-16 keeps its zeros
     }
+}
+
+// The SQL type that a catalog row gives, as an integer or as text.
+std::optional<long long> TypeCodeOf(const ListItem& item) {
+    if (IsIntegerType(item.type))
+        return IsMalformedNumber(item) || HasWrongSign(item) ? std::nullopt
+                                                             : std::optional(IntegerBitsOf(item));
+    const std::size_t width = item.type == ITEM_UNICODE ? sizeof(char16_t) : 1;
+    if (!item.IsText() || item.length % width != 0) return std::nullopt;
+    std::string digits;
+    for (std::size_t at = 0; at < item.length; at += width) {
+        const char16_t c = width == 1 ? item.data[at] : Load<char16_t>(item.data + at);
+        if (c > 0x7F) return std::nullopt;
+        digits += static_cast<char>(c);
+    }
+    long long code = 0;
+    const char* const end = digits.data() + digits.size();
+    const auto [stop, error] = std::from_chars(digits.data(), end, code);
+    return error == std::errc{} && stop == end ? std::optional(code) : std::nullopt;
 }
 
 }  // namespace
@@ -154,6 +177,31 @@ void ServerMessage::SetUnicodeColumnType(std::size_t rowItems, TypeColumns colum
         if (Holds(typeName, kVarcharName))
             WidenVarcharCode(dataType, receivedBody.data() + (dataType.data - receivedBody.data()));
     }
+}
+
+void ServerMessage::SortRowsByType(std::size_t rowItems, TypeColumns columns) {
+    if (columns.dataType < 1 || columns.dataType > rowItems) return;
+    struct Row {
+        Bytes bytes;
+        long long type;
+    };
+    std::vector<Row> rows;
+    const Bytes unread = UnreadRows();
+    const std::uint8_t* const end = unread.data() + unread.size();
+    for (const std::uint8_t* at = unread.data(); at != end;) {
+        const std::uint8_t* const start = at;
+        std::optional<long long> type;
+        std::size_t column = 0;
+        for (ListItem item; column < rowItems && at != end && DecodeItem(at, end, item); at = item.End())
+            if (++column == columns.dataType) type = TypeCodeOf(item);
+        if (column < rowItems) break;  // the row goes on in the next block
+        if (!type) return;
+        rows.push_back({{start, at}, *type});
+    }
+    std::ranges::stable_sort(rows, {}, &Row::type);
+    std::vector<std::uint8_t> sorted;
+    for (const Row& row : rows) sorted.insert(sorted.end(), row.bytes.begin(), row.bytes.end());
+    std::ranges::copy(sorted, receivedBody.data() + (unread.data() - receivedBody.data()));
 }
 
 }  // namespace Vantorell

@@ -55,6 +55,10 @@ public:
     // Makes each unread row of a catalog result, of `rowItems` items, say SQL_WVARCHAR where its type is
     // SQL_VARCHAR by the name VARCHAR. Nothing else changes, and the body keeps its length.
     void SetUnicodeColumnType(std::size_t rowItems, TypeColumns columns);
+    // Puts the unread rows of a catalog result in the order of the SQL types that they give, keeping the
+    // order of rows of one type. A row that goes on in the next block stays last; a row whose type cannot be
+    // read leaves all as they are. The body keeps its length.
+    void SortRowsByType(std::size_t rowItems, TypeColumns columns);
 
     // ---- Value delivery (ServerMessageValues.cpp).
 

@@ -87,6 +87,30 @@ TEST_F(IodbcTest, ARowsetSizeBeyond32BitsIsRefused) {
     EXPECT_EQ(statement->State(), "HY024");
 }
 
+// An ODBC 2 application reads the records of a rowset one SQLError after the other.
+TEST_F(IodbcTest, EachRecordOfARowsetReachesSQLError) {
+    statement->Must(statement->Execute("INSERT INTO t (name) VALUES ('long')"));
+    statement->Must(statement->Execute("INSERT INTO t (name) VALUES ('longer')"));
+    OdbcEnvironment<wchar_t> odbc2(SQL_OV_ODBC2);
+    OdbcConnection<wchar_t> old(odbc2);
+    old.Must(old.Connect("DSN=vexaw"));
+    OdbcStatement<wchar_t> rows(old);
+    wchar_t names[2][3];
+    SQLULEN fetched = 0;
+    SQLUSMALLINT status[2];
+    rows.Must(SQLSetStmtOption(rows, SQL_ROWSET_SIZE, 2));
+    rows.Must(rows.Execute("SELECT name FROM t"));
+    rows.Must(SQLBindCol(rows, 1, SQL_C_WCHAR, names, sizeof names[0], nullptr));
+    EXPECT_EQ(SQLExtendedFetch(rows, SQL_FETCH_NEXT, 0, &fetched, status), SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(fetched, 2u);
+    std::vector<std::string> states;
+    SQLWCHAR state[6];
+    while (SQL_SUCCEEDED(SQLErrorW(odbc2, old, rows, state, nullptr, nullptr, 0, nullptr)))
+        states.push_back(ToUtf8(reinterpret_cast<wchar_t*>(state)));
+    // SQLExtendedFetch puts a record for the row before that of each value.
+    EXPECT_THAT(states, testing::ElementsAre("01S01", "01004", "01S01", "01004"));
+}
+
 TEST_F(IodbcTest, ErrorCarriesItsStateAndTheServersText) {
     EXPECT_EQ(statement->Execute("SELECT * FROM 東京"), SQL_ERROR);
     const Diagnostic error = statement->Error();

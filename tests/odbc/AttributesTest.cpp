@@ -204,6 +204,12 @@ TEST_F(Attributes, OfAStatement) {
             {SQL_ATTR_MAX_ROWS, INT_MAX, SQL_SUCCESS, "", INT_MAX},
             {SQL_ATTR_NOSCAN, 0, SQL_SUCCESS, "", 1},
             {SQL_ATTR_MAX_LENGTH, 1, SQL_ERROR, "HYC00", refused},
+            {SQL_ATTR_ASYNC_ENABLE, SQL_ASYNC_ENABLE_OFF, SQL_SUCCESS, "", SQL_ASYNC_ENABLE_OFF},
+            {SQL_ATTR_ASYNC_ENABLE, SQL_ASYNC_ENABLE_ON, SQL_ERROR, "HYC00", SQL_ASYNC_ENABLE_OFF},
+            {SQL_ATTR_RETRIEVE_DATA, SQL_RD_ON, SQL_SUCCESS, "", SQL_RD_ON},
+            {SQL_ATTR_RETRIEVE_DATA, SQL_RD_OFF, SQL_ERROR, "HYC00", SQL_RD_ON},
+            {SQL_ATTR_USE_BOOKMARKS, SQL_UB_OFF, SQL_SUCCESS, "", SQL_UB_OFF},
+            {SQL_ATTR_USE_BOOKMARKS, SQL_UB_VARIABLE, SQL_ERROR, "HYC00", SQL_UB_OFF},
             {SQL_ATTR_ROW_BIND_TYPE, 48, SQL_SUCCESS, "", 48},
             {SQL_ATTR_ROW_BIND_TYPE, 0, SQL_SUCCESS, "", 0},
             {SQL_ATTR_ROW_BIND_TYPE, kBeyond32Bits, SQL_ERROR, "HY024", 0},
@@ -213,7 +219,7 @@ TEST_F(Attributes, OfAStatement) {
             {SQL_ATTR_CURSOR_SENSITIVITY, SQL_UNSPECIFIED, SQL_SUCCESS, "", SQL_INSENSITIVE},
             {SQL_ATTR_ENABLE_AUTO_IPD, 1, SQL_ERROR, "HYC00", 0},
             {SQL_ATTR_PARAMSET_SIZE, 65535, SQL_SUCCESS, "", 65535},
-            {SQL_ATTR_PARAMSET_SIZE, 65536, SQL_ERROR, "HY000", 65535},
+            {SQL_ATTR_PARAMSET_SIZE, 65536, SQL_ERROR, "HY024", 65535},
             {SQL_ATTR_PARAM_STATUS_PTR, kWide, SQL_SUCCESS, "", kWide},
             {SQL_ATTR_ROWS_FETCHED_PTR, kWide, SQL_SUCCESS, "", kWide},
             {SQL_ATTR_ROW_BIND_OFFSET_PTR, kWide, SQL_SUCCESS, "", kWide},
@@ -225,6 +231,8 @@ TEST_F(Attributes, OfAStatement) {
             {SQL_ATTR_METADATA_ID, SQL_TRUE, SQL_ERROR, "HYC00", SQL_FALSE},
         });
     EXPECT_NE(Of(statement, SQL_ATTR_APP_ROW_DESC), Of(statement, SQL_ATTR_IMP_ROW_DESC));
+    EXPECT_EQ(SQLParamOptions(statement, 65536, nullptr), SQL_ERROR);
+    EXPECT_EQ(statement.State(), "HY024");
 }
 
 // An option that counts rows is as wide as a length; the others are 32 bits and leave the upper half alone.
@@ -242,6 +250,32 @@ TEST_F(Attributes, AnOdbc2OptionHasTheWidthOfWhatItCounts) {
         const auto answer = std::make_unique<SQLULEN>(~SQLULEN{0});
         statement.Must(SQLGetStmtOption(statement, option, answer.get()));
         EXPECT_EQ(*answer, read) << option;
+    }
+}
+
+// A data source switches time-outs off unless it says otherwise. One that is set then is not kept, and says
+// so.
+TEST_F(Attributes, ATimeOutThatTheDataSourceSwitchedOffIsNotKept) {
+    const std::string server = "\nHost=127.0.0.1\nPort=" + std::to_string(peer.Port()) + "\n";
+    const ScopedDataSources sources{"[shop]" + server + "[timed]" + server + "Query Timeout = 0\n"};
+    peer.Always("CU");
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept);
+        peer.Logon();
+        connection.Must(
+            connection.Connect(kept ? "DSN=timed;UID=demo;PWD=demo" : "DSN=shop;UID=demo;PWD=demo"));
+        Statement statement(connection);
+        Check<SQLULEN>(statement, SQLSetStmtAttrW, SQLGetStmtAttrW,
+                       {
+                           {SQL_ATTR_QUERY_TIMEOUT, 0, SQL_SUCCESS, "", 0},
+                           kept ? Case{SQL_ATTR_QUERY_TIMEOUT, 30, SQL_SUCCESS, "", 30}
+                                : Case{SQL_ATTR_QUERY_TIMEOUT, 30, SQL_SUCCESS_WITH_INFO, "01S02", 0},
+                       });
+        ExpectQuery(peer, {{"a"}});
+        statement.Must(statement.Execute("SELECT a FROM t"));
+        EXPECT_THAT(peer.Last("DQ").body, testing::EndsWith(List(kept ? 30 : 0, 0)));
+        statement.Free();
+        connection.Must(SQLDisconnect(connection));
     }
 }
 

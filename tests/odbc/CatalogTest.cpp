@@ -178,24 +178,66 @@ TEST_F(Catalog, UnicodeSqlTypesTurnTheTypeOfAVarcharRowIntoItsWideType) {
     }
 }
 
-// The first block comes with the answer, and a static cursor's "FX" would skip it. Each request takes a
-// cursor number of its own.
+// With Unicode SQL types, SQL_VARCHAR is reported as SQL_WVARCHAR: so the type information finds it as that,
+// and gives it where that type stands in ODBC's order.
+TEST_F(Catalog, TheTypeOfAVarcharColumnIsFoundAsItIsReported) {
+    const std::string varchar = List("VARCHAR", 12, 50);
+    const struct {
+        SQLSMALLINT type;
+        const char* asked;
+        std::string rows;
+        Rows found;
+    } cases[] = {
+        {SQL_WVARCHAR, "12", varchar, {{"VARCHAR", "-9", "50"}}},
+        {SQL_VARCHAR, "12", varchar, {}},
+        {SQL_ALL_TYPES,
+         "%",
+         List("BIT", "-7", 1) + List("CHAR", 1, 50) + List("INTEGER", 4, 10) + varchar + List("DATE", 91, 10),
+         {{"VARCHAR", "-9", "50"},
+          {"BIT", "-7", "1"},
+          {"CHAR", "1", "50"},
+          {"INTEGER", "4", "10"},
+          {"DATE", "91", "10"}}},
+        {SQL_BIGINT, "-5", List("BIGINT", -5, 19), {{"BIGINT", "-5", "19"}}},
+    };
+    Connect({}, "UNICODE SQLTYPES=1");
+    peer.Always("CU");
+    for (const auto& c : cases) {
+        ExpectCatalog(peer, "t3", List(1, 1, c.asked), kTypeInfoResult, c.rows);
+        statement.Must(SQLGetTypeInfoW(statement, c.type));
+        EXPECT_EQ(statement.FetchAll(), c.found) << c.type;
+    }
+}
+
+// The first block comes with the answer, and a static cursor's "FX" would skip it. So a static cursor that
+// was asked for gives way to a forward-only one, which the statement then has until it is set again. Each
+// request takes a cursor number of its own.
 TEST_F(Catalog, AResultIsReadForwardWhateverTheCursorType) {
     Connect({}, "STATIC CURSORS=1;UNICODE SQLTYPES=1");
     peer.Always("CU");
-    statement.Must(statement.Set(SQL_ATTR_CURSOR_TYPE, SQL_CURSOR_STATIC));
     const std::string row = List(Null, "s", "t", "c", 12, "VARCHAR");
     const Row wide = {"NULL", "s", "t", "c", "-9", "VARCHAR"};
 
-    for (const uint32_t cursor : {1, 2}) {
+    for (const uint32_t cursor : {1, 2, 3}) {
+        const bool asStatic = cursor != 2;
+        if (asStatic) statement.Must(statement.Set(SQL_ATTR_CURSOR_TYPE, SQL_CURSOR_STATIC));
         peer.Expect("c3")
             .StatementId(cursor)
             .Reply(status::kOk, List(1) + ColumnBlock(kColumnsResult))
             .Reply(status::kOk, row);
         peer.Expect("SF").StatementId(cursor).Reply(status::kNoMoreData, row);
-        statement.Must(Call(columns));
+        EXPECT_EQ(Call(columns), asStatic ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS) << cursor;
+        EXPECT_EQ(statement.State(), asStatic ? "01S02" : "");
+        SQLULEN type = SQL_CURSOR_STATIC;
+        statement.Must(SQLGetStmtAttrW(statement, SQL_ATTR_CURSOR_TYPE, &type, 0, nullptr));
+        EXPECT_EQ(type, SQLULEN{SQL_CURSOR_FORWARD_ONLY});
         EXPECT_EQ(statement.FetchAll(), (Rows{wide, wide})) << cursor;
     }
+
+    statement.Must(statement.Set(SQL_ATTR_CURSOR_TYPE, SQL_CURSOR_STATIC));
+    ExpectCatalog(peer, "t3", List(1, 1, "%"), kTypeInfoResult);
+    EXPECT_EQ(Call(allTypes), SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(statement.State(), "01S02");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // Describing the columns of a result.
+#include <cstdlib>
 #include <tuple>
 
 #include "odbc/Surface.h"
@@ -33,22 +34,24 @@ protected:
 };
 
 TEST_F(ColumnAttributes, WhatFollowsFromTheType) {
-    // For a column of size 30: type, octet length, display size, length, unsigned, radix, searchable.
+    // For a column of size 30: type, concise type, date and time code, octet length, display size, length,
+    // unsigned, radix, searchable.
+    const SQLLEN text = 30 * static_cast<SQLLEN>(MB_CUR_MAX);  // in the process locale
     const std::tuple<int, std::string, std::string, std::vector<SQLLEN>> cases[] = {
-        {SQL_BIT, "BIT", "", {-7, 1, 1, 1, 1, 10, 3}},
-        {SQL_TINYINT, "TINYINT", "", {-6, 1, 4, 3, 0, 10, 3}},
-        {SQL_INTEGER, "INTEGER", "", {4, 4, 11, 10, 0, 10, 3}},
-        {SQL_BIGINT, "BIGINT", "", {-5, 20, 20, 20, 0, 10, 3}},
-        {SQL_NUMERIC, "NUMERIC", "", {2, 32, 32, 30, 0, 10, 3}},
-        {SQL_REAL, "UNKNOWN TYPE", "", {7, 4, 13, 7, 0, 2, 3}},
-        {SQL_DOUBLE, "DOUBLE", "", {8, 8, 24, 15, 0, 2, 3}},
-        {SQL_DATE, "DATE", "", {9, 6, 10, 10, 1, 0, 3}},
-        {SQL_TYPE_TIME, "TIME", "", {92, 6, 30, 30, 1, 0, 3}},
-        {kServerTimestamp, "TIMESTAMP", "", {93, 30, 30, 30, 1, 0, 3}},
-        {SQL_CHAR, "UNKNOWN TYPE", "", {1, 30, 30, 30, 1, 0, 3}},
-        {SQL_VARCHAR, "VARCHAR", "'", {12, 30, 30, 30, 1, 0, 3}},
-        {SQL_WVARCHAR, "VARCHAR", "'", {-9, 120, 120, 120, 1, 0, 3}},
-        {SQL_LONGVARBINARY, "LONGVARBINARY", "", {-4, 30, 30, 30, 1, 0, 0}},
+        {SQL_BIT, "BIT", "", {-7, -7, 0, 1, 1, 1, 1, 10, 3}},
+        {SQL_TINYINT, "TINYINT", "", {-6, -6, 0, 1, 4, 3, 0, 10, 3}},
+        {SQL_INTEGER, "INTEGER", "", {4, 4, 0, 4, 11, 10, 0, 10, 3}},
+        {SQL_BIGINT, "BIGINT", "", {-5, -5, 0, 20, 20, 20, 0, 10, 3}},
+        {SQL_NUMERIC, "NUMERIC", "", {2, 2, 0, 32, 32, 30, 0, 10, 3}},
+        {SQL_REAL, "UNKNOWN TYPE", "", {7, 7, 0, 4, 13, 7, 0, 2, 3}},
+        {SQL_DOUBLE, "DOUBLE", "", {8, 8, 0, 8, 24, 15, 0, 2, 3}},
+        {SQL_DATE, "DATE", "", {9, 9, 1, 6, 10, 10, 1, 0, 3}},
+        {SQL_TYPE_TIME, "TIME", "", {9, 92, 2, 6, 30, 30, 1, 0, 3}},
+        {kServerTimestamp, "TIMESTAMP", "", {9, 93, 3, 30, 30, 30, 1, 0, 3}},
+        {SQL_CHAR, "UNKNOWN TYPE", "", {1, 1, 0, text, 30, 30, 1, 0, 3}},
+        {SQL_VARCHAR, "VARCHAR", "'", {12, 12, 0, text, 30, 30, 1, 0, 3}},
+        {SQL_WVARCHAR, "VARCHAR", "'", {-9, -9, 0, 120, 30, 30, 1, 0, 3}},
+        {SQL_LONGVARBINARY, "LONGVARBINARY", "", {-4, -4, 0, 30, 30, 30, 1, 0, 0}},
     };
     std::vector<ColumnInfo> columns;
     for (const auto& c : cases) columns.push_back({"c", std::get<int>(c), 30});
@@ -60,7 +63,8 @@ TEST_F(ColumnAttributes, WhatFollowsFromTheType) {
         EXPECT_EQ(Text(++column, SQL_DESC_TYPE_NAME), name);
         EXPECT_EQ(Text(column, SQL_DESC_LITERAL_PREFIX), quote);
         std::vector<SQLLEN> numbers;
-        for (const int field : {SQL_DESC_TYPE, SQL_DESC_OCTET_LENGTH, SQL_DESC_DISPLAY_SIZE, SQL_DESC_LENGTH,
+        for (const int field : {SQL_DESC_TYPE, SQL_DESC_CONCISE_TYPE, SQL_DESC_DATETIME_INTERVAL_CODE,
+                                SQL_DESC_OCTET_LENGTH, SQL_DESC_DISPLAY_SIZE, SQL_DESC_LENGTH,
                                 SQL_DESC_UNSIGNED, SQL_DESC_NUM_PREC_RADIX, SQL_DESC_SEARCHABLE})
             numbers.push_back(Number(column, field));
         EXPECT_EQ(numbers, expected);
@@ -109,12 +113,21 @@ TEST_F(ColumnAttributes, ANameIsCutToItsBuffer) {
     EXPECT_EQ(length, 7);
 }
 
+// As SQLNumResultCols counts them.
+TEST_F(ColumnAttributes, AStatementWithoutAResultHasNoColumns) {
+    EXPECT_EQ(Number(0, SQL_DESC_COUNT), 0);
+    Connect();
+    peer.Expect("DU").Reply(status::kOk, ParameterBlock() + List(1));
+    statement.Must(statement.Execute("INSERT INTO t VALUES (1)"));
+    EXPECT_EQ(Number(0, SQL_DESC_COUNT), 0);
+    EXPECT_EQ(Number(1, SQL_COLUMN_COUNT), 0);
+}
+
 TEST_F(ColumnAttributes, OnlyTheColumnsOfAResultAreDescribed) {
     const auto failure = [&](SQLUSMALLINT column, SQLUSMALLINT field) {
         EXPECT_EQ(SQLColAttributeW(statement, column, field, nullptr, 0, nullptr, nullptr), SQL_ERROR);
         return statement.Native();
     };
-    EXPECT_EQ(failure(1, SQL_DESC_COUNT), 24000);
     Select({{"a"}});
     EXPECT_EQ(failure(0, SQL_DESC_NAME), 463);
     EXPECT_EQ(failure(2, SQL_DESC_NAME), 463);

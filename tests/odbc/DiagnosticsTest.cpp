@@ -122,8 +122,8 @@ TEST_F(Diagnostics, EachFailedValueOfARowIsARecord) {
     EXPECT_EQ(Field<SQLINTEGER>(2, SQL_DIAG_COLUMN_NUMBER), 2);
     EXPECT_EQ(Field<SQLLEN>(0, SQL_DIAG_ROW_COUNT), 1);
     EXPECT_EQ(SQLGetDiagFieldW(SQL_HANDLE_STMT, statement, 3, SQL_DIAG_NATIVE, &c, 0, nullptr), SQL_NO_DATA);
-    EXPECT_THAT(TakeStates(), ElementsAre("01004"));  // SQLError reads only the first record
-    EXPECT_EQ(statement.Error(2).state, "01004");
+    EXPECT_THAT(TakeStates(), ElementsAre("01004", "01004"));  // and removes each record that it reads
+    EXPECT_EQ(statement.Error(2).state, "");
 
     ASSERT_EQ(statement.Fetch(), SQL_ERROR);
     EXPECT_EQ(statement.Error(1).state, "22018");
@@ -207,6 +207,30 @@ TEST_F(Diagnostics, TextFieldsCountBytes) {
             << field;
         EXPECT_GT(length, 0);
     }
+}
+
+// ODBC defines some subclasses of the ISO standard's classes, and the class IM.
+TEST_F(Diagnostics, AnOriginIsTheStandardThatDefinesTheState) {
+    const auto origin = [&](SQLSMALLINT field) {
+        wchar_t text[16] = L"";
+        statement.Must(SQLGetDiagFieldW(SQL_HANDLE_STMT, statement, 1, field, text, sizeof text, nullptr));
+        return ToUtf8(text);
+    };
+    peer.Always("OE").Reply(status::kOk, List("text"));
+    const std::tuple<int, std::string, std::string> cases[] = {
+        {30, "42S02", "ODBC 3.0"},
+        {31, "42S22", "ODBC 3.0"},
+        {1, "42000", "ISO 9075"},
+        {104, "23000", "ISO 9075"},
+    };
+    for (const auto& [code, state, subclassOrigin] : cases) {
+        FailOnServer(code);
+        EXPECT_EQ(statement.State(), state);
+        EXPECT_EQ(origin(SQL_DIAG_CLASS_ORIGIN), "ISO 9075") << state;
+        EXPECT_EQ(origin(SQL_DIAG_SUBCLASS_ORIGIN), subclassOrigin) << state;
+    }
+    EXPECT_EQ(statement.Set(SQL_ATTR_CONCURRENCY, SQL_CONCUR_VALUES), SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(origin(SQL_DIAG_SUBCLASS_ORIGIN), "ODBC 3.0") << "01S02";
 }
 
 TEST_F(Diagnostics, NumbersHaveTheWidthsOfOdbc) {

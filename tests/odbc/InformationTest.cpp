@@ -33,8 +33,8 @@ protected:
 // get.
 TEST_F(Information, TheFixedNumbersHaveTheirWidths) {
     const std::map<SQLUSMALLINT, std::vector<SQLUSMALLINT>> shortNumbers = {
-        {0, {33, 34, 84, 97, 98, 99, 100, 101, 106, 116}},
-        {1, {12, 15, 22, 75, 85, 114}},
+        {0, {33, 34, 84, 97, 98, 99, 100, 101, 106, 114, 116}},
+        {1, {12, 15, 22, 75, 85}},
         {2, {9, 23, 24, 46, 74}},
         {3, {88}},
         {4, {28, 93}},
@@ -43,16 +43,15 @@ TEST_F(Information, TheFixedNumbersHaveTheirWidths) {
         {128, {30, 32, 35, 10005}},
         {8192, {0, 1}}};
     const std::map<SQLUINTEGER, std::vector<SQLUSMALLINT>> numbers = {
-        {0, {53,    54,  55,  56,  58,  60,  62,  63,  64,  65,  68,  69,  71,  78,  79,    80,
-             82,    83,  104, 105, 112, 117, 123, 124, 144, 145, 148, 150, 151, 168, 10001, 10021,
-             10022, 127, 128, 129, 130, 131, 133, 136, 137, 138, 139, 140, 142, 149, 171,   1750}},
-        {1, {26, 48, 118, 146, 167}},
+        {0, {53,  54,  55,  56,  58,  60,  62,  63,  64,  65,  68,  69,  71,  78,    79,    80,    82,
+             83,  104, 105, 112, 117, 123, 124, 144, 145, 148, 150, 151, 168, 10001, 10021, 10022, 127,
+             128, 129, 130, 131, 133, 136, 137, 138, 139, 140, 142, 149, 171, 1750,  92}},
+        {1, {26, 48, 118, 146}},
         {2, {81, 120, 121, 152, 153, 166}},
         {3, {43, 86, 96, 154, 170}},
         {4, {51}},
         {7, {119, 141, 143, 155, 163, 172}},
         {15, {134, 156, 157, 165}},
-        {29, {92}},
         {31, {91, 95}},
         {38, {159}},
         {120, {102}},
@@ -63,7 +62,7 @@ TEST_F(Information, TheFixedNumbersHaveTheirWidths) {
         {510, {109}},
         {1045, {132}},
         {1500, {108}},
-        {6016, {147}},
+        {1920, {147}},
         {7687, {160}},
         {8176, {158}},
         {32752, {162}},
@@ -89,6 +88,12 @@ TEST_F(Information, OnlyWhatADriverManagerAnswersIsRefused) {
     EXPECT_THAT(refused, testing::ElementsAre(SQL_DRIVER_HDBC, SQL_DRIVER_HENV, SQL_DRIVER_HSTMT,
                                               SQL_ODBC_VER, SQL_DRIVER_HLIB, SQL_INSERT_STATEMENT + 1));
     EXPECT_EQ(connection.State(), "HYC00");
+
+    // A type that ODBC does not define is out of range.
+    for (const SQLUSMALLINT undefined : {SQL_CONVERT_GUID + 1, 1000, 10006, 65000}) {
+        EXPECT_EQ(SQLGetInfoW(connection, undefined, nullptr, 0, nullptr), SQL_ERROR);
+        EXPECT_EQ(connection.State(), "HY096") << undefined;
+    }
 }
 
 TEST_F(Information, TheConnectionsOwnAnswers) {
@@ -98,7 +103,7 @@ TEST_F(Information, TheConnectionsOwnAnswers) {
         {SQL_SERVER_NAME, "127.0.0.1"},
         {SQL_DATABASE_NAME, "USER"},
         {SQL_USER_NAME, "demo"},
-        {SQL_DBMS_VER, "Vexa stand-in Version 2024.1.0"},
+        {SQL_DBMS_VER, "2024.01.0000 Vexa stand-in Version 2024.1.0"},
         {SQL_COLLATION_SEQ, "CP1251"},
         {SQL_IDENTIFIER_QUOTE_CHAR, " "},
         {SQL_MULT_RESULT_SETS, "Y"},
@@ -107,23 +112,44 @@ TEST_F(Information, TheConnectionsOwnAnswers) {
     EXPECT_THAT(Text(SQL_KEYWORDS), testing::MatchesRegex("%AFTERHAVING(,[%A-Z_]+)+,WRITE"));
     EXPECT_EQ(Get(SQL_FETCH_DIRECTION), 63u);
     EXPECT_EQ(Get(SQL_SCROLL_OPTIONS), 17u);
+    EXPECT_EQ(Get(SQL_STATIC_CURSOR_ATTRIBUTES1), SQL_CA1_NEXT | SQL_CA1_ABSOLUTE | SQL_CA1_RELATIVE);
     EXPECT_EQ(Get(SQL_TXN_ISOLATION_OPTION), 3u);
 }
 
 TEST_F(Information, TheServersNameAndVersionComeFromItsLogonText) {
-    const std::tuple<std::string, std::string, SQLUINTEGER> cases[] = {
-        {"Some database Version 5.2.3", "Some database", 19},
-        {"Some database Version 2007.1", "Some database", 83},
-        {"Some database Version 2007.10.1", "Some database", 127},
-        {"Vexa", "Vexa", 127},
-        {"short", "short", 127},
+    // The version in ODBC's form, ##.##.####, comes before the server's own text.
+    const std::tuple<std::string, std::string, std::string, SQLUINTEGER> cases[] = {
+        {"Some database Version 5.2.3", "Some database", "05.02.0003", 19},
+        {"Some database Version 2007.1", "Some database", "2007.01.0000", 83},
+        {"Some database Version 2007.10.1", "Some database", "2007.10.0001", 127},
+        {"DB2 Version 9.1", "DB2", "09.01.0000", 127},
+        {"Vantorell Server Version 2026.1.0|/none/", "Vantorell Server Version 2026.1.0|/none/",
+         "2026.01.0000", 127},
+        {"Vexa", "Vexa", "00.00.0000", 127},
+        {"short", "short", "00.00.0000", 127},
     };
-    for (const auto& [info, name, outerJoins] : cases) {
+    for (const auto& [info, name, version, outerJoins] : cases) {
         Connect({.serverInfo = info});
         EXPECT_EQ(Text(SQL_DBMS_NAME), name);
+        EXPECT_EQ(Text(SQL_DBMS_VER), version + " " + info);
         EXPECT_EQ(Get(SQL_OJ_CAPABILITIES), outerJoins) << info;
         SQLDisconnect(connection);
     }
+}
+
+// Without catalogs there is nothing to say of them; without static cursors nothing of those.
+TEST_F(Information, WhatTheServerDoesNotHaveIsNotDescribed) {
+    for (const SQLUSMALLINT type : {SQL_CATALOG_NAME_SEPARATOR, SQL_CATALOG_TERM})
+        EXPECT_EQ(Text(type), "") << type;
+    EXPECT_EQ(Text(SQL_CATALOG_NAME), "N");
+    EXPECT_EQ(Get(SQL_CATALOG_USAGE), 0u);
+    EXPECT_EQ(Get<SQLUSMALLINT>(SQL_CATALOG_LOCATION), 0u);
+
+    Connect({}, "STATIC CURSORS=0");
+    EXPECT_EQ(Get(SQL_SCROLL_OPTIONS), SQLUINTEGER{SQL_SO_FORWARD_ONLY});
+    EXPECT_EQ(Get(SQL_STATIC_CURSOR_ATTRIBUTES1), 0u);
+    EXPECT_EQ(Get(SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES1), SQLUINTEGER{SQL_CA1_NEXT});
+    EXPECT_EQ(Get(SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES2) & (SQL_CA2_CRC_EXACT | SQL_CA2_CRC_APPROXIMATE), 0u);
 }
 
 TEST_F(Information, ATextStaysWithinItsBufferAndZerosTheRest) {

@@ -1,5 +1,8 @@
 // How text crosses the edge of the 8-bit libraries: in the process locale, and counted in bytes.
+#include <cstdlib>
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "odbc/ServerTexts.h"
 #include "odbc/Surface.h"
@@ -76,6 +79,40 @@ TEST_F(NarrowText, AResultIsCutBetweenCharacters) {
 
     const ScopedLocale latin1(kLatin1Locale);
     EXPECT_EQ(ColumnName(4), std::tuple(SQL_SUCCESS, "a\xE9?~####", 3));
+}
+
+// ODBC's octet length is the most bytes that a value can take in the locale, where a character may take
+// several.
+TEST_F(NarrowText, ABufferOfTheOctetLengthHoldsAnyValueOfATextColumn) {
+    Connect();
+    ExpectQuery(peer, {{"a", SQL_VARCHAR, 5}, {"b", SQL_WVARCHAR, 5}}, List(u"Zürüc", u"Zürüc"));
+    statement.Must(statement.Execute("SELECT a, b FROM t"));
+    const SQLLEN octets = 5 * static_cast<SQLLEN>(MB_CUR_MAX);
+    ASSERT_GT(octets, 5);
+    std::vector<std::string> values;
+    for (const SQLUSMALLINT column : {1, 2}) {
+        SCOPED_TRACE(column);
+        const auto number = [&](SQLUSMALLINT field) {
+            SQLLEN answer = 0;
+            statement.Must(SQLColAttribute(statement, column, field, nullptr, 0, nullptr, &answer));
+            return answer;
+        };
+        EXPECT_EQ(number(SQL_DESC_OCTET_LENGTH), octets);
+        EXPECT_EQ(number(SQL_COLUMN_LENGTH), octets);
+        EXPECT_EQ(number(SQL_DESC_LENGTH), 5);
+        EXPECT_EQ(number(SQL_DESC_DISPLAY_SIZE), 5);
+        values.emplace_back(octets + 1, '#');
+    }
+    for (const SQLUSMALLINT column : {1, 2})
+        statement.Must(
+            SQLBindCol(statement, column, SQL_C_CHAR, values[column - 1].data(), octets + 1, nullptr));
+    statement.Must(statement.Fetch());
+    for (const std::string& value : values) EXPECT_STREQ(value.c_str(), "Zürüc");
+
+    const ScopedLocale latin1(kLatin1Locale);
+    SQLLEN latin1Octets = 0;
+    statement.Must(SQLColAttribute(statement, 1, SQL_DESC_OCTET_LENGTH, nullptr, 0, nullptr, &latin1Octets));
+    EXPECT_EQ(latin1Octets, 5);
 }
 
 using NarrowServerTexts = ServerTexts<char>;
@@ -165,7 +202,7 @@ TEST_F(NarrowText, TheUnicodeSqlTypesDoNotExist) {
     statement.Must(SQLColAttribute(statement, 1, SQL_DESC_TYPE_NAME, name, sizeof name, nullptr, nullptr));
     statement.Must(
         SQLColAttribute(statement, 1, SQL_DESC_LITERAL_PREFIX, quote, sizeof quote, nullptr, nullptr));
-    EXPECT_EQ(octets, 30);
+    EXPECT_EQ(octets, 30 * static_cast<SQLLEN>(MB_CUR_MAX));  // as SQL_C_CHAR, in the locale
     EXPECT_STREQ(name, "UNKNOWN TYPE");
     EXPECT_STREQ(quote, "");
     EXPECT_EQ(statement.FetchAll(), (Rows{{"VARCHAR", "12"}}));
