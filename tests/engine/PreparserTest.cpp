@@ -113,6 +113,10 @@ TEST(Preparser, KeepsTheLiteralsThatShapeAQuery) {
         {L"SELECT (SELECT a ORDER BY 1) + 2", L"SELECT ( SELECT a ORDER BY 1 ) + $"},
         {L"SELECT a ORDER BY 1 UNION SELECT 2", L"SELECT a ORDER BY 1 UNION SELECT $"},
         {L"SELECT a ORDER /**/ BY 1", L"SELECT a ORDER /**/ BY 1"},
+        {L"SELECT n, COUNT(*) FROM t GROUP BY 1, ROLLUP(2) HAVING COUNT(*) > 3 ORDER BY 2",
+         L"SELECT n , COUNT ( * ) FROM t GROUP BY 1 , ROLLUP ( 2 ) HAVING COUNT ( * ) > $ ORDER BY 2"},
+        {L"SELECT (SELECT a GROUP BY 1) + 2 FROM t GROUP BY 3 UNION SELECT 4",
+         L"SELECT ( SELECT a GROUP BY 1 ) + $ FROM t GROUP BY 3 UNION SELECT $"},
         // Scales and lengths
         {L"SELECT ROUND(f(1, 2), 3), 4 FROM t WHERE ROUND(a, 5)",
          L"SELECT ROUND ( f ( $ , $ ) , 3 ) , $ FROM t WHERE ROUND ( a , $ )"},
