@@ -81,8 +81,8 @@ TEST(Preparser, ClassifiesStatementsThatHaveNoMarkers) {
     }
 }
 
-// The main statement follows the common table expressions, outside their parentheses.
-TEST(Preparser, TellsAQueryThatBeginsWithCommonTableExpressions) {
+// The main statement follows any opening parentheses and the common table expressions, outside theirs.
+TEST(Preparser, TellsAQueryInParenthesesOrAfterCommonTableExpressions) {
     using enum STMT_TYPE;
     const std::pair<const wchar_t*, STMT_TYPE> cases[] = {
         {L"WITH x(a) AS (SELECT 1) SELECT a FROM x", Select},
@@ -93,6 +93,14 @@ TEST(Preparser, TellsAQueryThatBeginsWithCommonTableExpressions) {
         {L"WITH x AS (SELECT 1) DELETE FROM t", Other},
         {L"WITH x AS (SELECT 1)", Other},
         {L"WITH SELECT", Other},
+        {L"((SELECT n FROM t))", Select},
+        {L"( /* a */ (select 1) union (select @b))", Select},
+        {L"(WITH a AS (SELECT 1) SELECT * FROM a)", Select},
+        {L"WITH a AS (SELECT 1) (SELECT * FROM a)", Select},
+        {L"(WITH a AS (SELECT 1) ((SELECT * FROM a)))", Select},
+        {L"(VALUES (1))", Other},
+        {L"((1), 2)", Other},
+        {L"WITH a AS (SELECT 1) (DELETE FROM t)", Other},
     };
     for (const auto& [text, type] : cases) {
         EXPECT_EQ(Preparsing(text).stmtType, type) << PrintToString(text);
