@@ -1,6 +1,7 @@
 // How text crosses the edge of the 8-bit libraries: in the process locale, and counted in bytes.
 #include <tuple>
 
+#include "odbc/CountedSql.h"
 #include "odbc/ServerTexts.h"
 #include "odbc/Surface.h"
 #include "odbc/vexaodbc.h"
@@ -76,6 +77,12 @@ TEST_F(NarrowText, AResultIsCutBetweenCharacters) {
 
     const ScopedLocale latin1(kLatin1Locale);
     EXPECT_EQ(ColumnName(4), std::tuple(SQL_SUCCESS, "a\xE9?~####", 3));
+}
+
+using NarrowCountedSql = CountedSql<char>;
+
+TEST_F(NarrowCountedSql, EndsOnlyWhereTheApplicationCounted) {
+    ReadAsCounted();
 }
 
 using NarrowServerTexts = ServerTexts<char>;
