@@ -117,9 +117,21 @@ Preparsed SpellSetStatement(const TokenList& tokens) {
     return WithoutMarkers(STMT_TYPE::Verbatim, std::move(text));
 }
 
+// An argument goes as text, which would carry the spelling of such a literal and not its bytes.
+bool HasHexadecimalLiteral(const TokenList& tokens) {
+    return std::ranges::any_of(tokens, [](const CToken& token) {
+        return token.kind == TOKEN::Word && IsHexadecimalLiteral(token.text);
+    });
+}
+
 std::optional<Preparsed> RewriteCall(const TokenList& tokens, bool named, ParameterList& parameters) {
     std::optional<ProcedureCall> call = named ? Exec(tokens) : Call(tokens);
     if (!call) return std::nullopt;
+    if (IsCall(call->stmtType) && HasHexadecimalLiteral(tokens)) {
+        Preparsed refused;
+        refused.refused = true;
+        return refused;
+    }
     Preparsed result = WithoutMarkers(call->stmtType, std::move(call->name));
     result.markerCount = call->arguments.size();
     (named ? AdoptByOrdinal : AdoptInOrder)(std::move(call->arguments), parameters);
