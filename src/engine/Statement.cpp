@@ -87,7 +87,8 @@ void Statement::NoteWork(RequestCode code) {
     Connection& connection = *ownerConnection;
     const bool onlyReads = query.catalog || code == Request::ExecuteQuery ||
                            code == Request::ExecuteStaticQuery || code == Request::DirectQuery ||
-                           code == Request::DirectStaticQuery;
+                           code == Request::DirectStaticQuery ||
+                           (code == Request::DirectDialect && query.stmtType == STMT_TYPE::Select);
     if (!onlyReads && !connection.Is(kAutocommit) && connection.IsLinkOpen())
         connection.transactionOpen = true;
 }

@@ -188,7 +188,8 @@ private:
     SQLRETURN GetNamedParameterInfo();
 
     // ---- StatementPrepare.cpp
-    void Preparse(std::wstring text);
+    // False, with the reason on the statement, for a text that cannot go to the server as it stands.
+    bool Preparse(std::wstring text);
     SQLRETURN PrepareText();
     template <class WriteBody>
     bool SendPrepare(RequestCode code, const char* tag, WriteBody&& writeBody);

@@ -5,7 +5,7 @@
 namespace Vantorell {
 
 SQLRETURN Statement::ExecuteDirect(std::wstring text) {
-    Preparse(std::move(text));
+    if (!Preparse(std::move(text))) return SQL_ERROR;
     const auto lock = LockConnection("ExecuteDirect");
     if (query.inDialect) return DirectDialectExecute();
     if (IsLocalOption(query.stmtType)) {

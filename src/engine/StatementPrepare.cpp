@@ -11,7 +11,7 @@ constexpr std::size_t kCharactersPerChunk = 7999;
 
 }  // namespace
 
-void Statement::Preparse(std::wstring text) {
+bool Statement::Preparse(std::wstring text) {
     CleanUp();
     if (ownerConnection->sqlDialect != 0) {
         query.inDialect = true;
@@ -20,6 +20,13 @@ void Statement::Preparse(std::wstring text) {
     } else {
         Preparsed preparsed =
             Vantorell::Preparse(std::move(text), ownerConnection->server.quotedIdentifiers, parameterList);
+        if (preparsed.refused) {
+            query.stmtType = STMT_TYPE::None;  // nor may a later SQLExecute send it
+            errorText =
+                L"A procedure's argument cannot be a hexadecimal literal: bind its bytes as a parameter";
+            Fail(kNotCapable, "Preparse", "Hexadecimal literal in a call");
+            return false;
+        }
         query.stmtType = preparsed.stmtType;
         query.sqlText = std::move(preparsed.sqlText);
         query.paramInfo = std::move(preparsed.paramInfo);
@@ -27,11 +34,11 @@ void Statement::Preparse(std::wstring text) {
         query.namedParameters = preparsed.namedParameters;
     }
     query.hasResultSet = query.stmtType == STMT_TYPE::Select;
+    return true;
 }
 
 SQLRETURN Statement::Prepare(std::wstring text) {
-    Preparse(std::move(text));
-    return PrepareText();
+    return Preparse(std::move(text)) ? PrepareText() : SQL_ERROR;
 }
 
 SQLRETURN Statement::PrepareText() {

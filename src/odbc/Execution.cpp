@@ -11,6 +11,16 @@ auto HandleAndSql(SQLHSTMT handle, TextIn sql) {
     };
 }
 
+// A counted text may end in NULs, which are dropped. A NUL with text after it is refused: the 8-bit libraries
+// would read the text only up to it, and the server would run less than the application counted.
+std::optional<OdbcText> SqlText(const TextIn& sql) {
+    if (!sql.IsValid()) return std::nullopt;
+    OdbcText text = sql.Raw();
+    text.erase(text.find_last_not_of(OdbcChar{}) + 1);
+    if (text.find(OdbcChar{}) != text.npos) return std::nullopt;
+    return text;
+}
+
 // What follows every execution, whatever came of it.
 SQLRETURN FinishExecution(Statement& statement, SQLRETURN code, const char* function) {
     if (statement.query.stmtType == STMT_TYPE::Use) {
@@ -27,9 +37,10 @@ SQLRETURN FinishExecution(Statement& statement, SQLRETURN code, const char* func
 
 SQLRETURN Prepare(SQLHSTMT handle, TextIn sql) {
     const auto prepare = [&](Statement& statement) {
-        if (!sql.IsValid()) return statement.Fail(kInvalidLength);
+        std::optional<OdbcText> text = SqlText(sql);
+        if (!text) return statement.Fail(kInvalidLength);
         statement.query.executeCount = 0;
-        return statement.Prepare(sql.Wide());
+        return statement.Prepare(DecodeText(std::move(*text)));
     };
     const auto onReturn = [&](const char* tag, SQLRETURN code) {
         const Statement& statement = *static_cast<Statement*>(handle);
@@ -45,9 +56,11 @@ SQLRETURN Prepare(SQLHSTMT handle, TextIn sql) {
 SQLRETURN ExecDirect(SQLHSTMT handle, TextIn sql) {
     static constexpr EntryName kName("SQLExecDirect", "SQLExecDirectW");
     return Enter<Statement>(handle, kName, HandleAndSql(handle, sql), [&](Statement& statement) {
-        if (!sql.IsValid()) return statement.Fail(kInvalidLength);
+        std::optional<OdbcText> text = SqlText(sql);
+        if (!text) return statement.Fail(kInvalidLength);
         statement.query.executeCount = 1;
-        return FinishExecution(statement, statement.ExecuteDirect(sql.Wide()), kName.lockName);
+        return FinishExecution(statement, statement.ExecuteDirect(DecodeText(std::move(*text))),
+                               kName.lockName);
     });
 }
 
@@ -56,10 +69,10 @@ SQLRETURN NativeSql(SQLHDBC handle, TextIn in, SqlChar* out, SQLINTEGER outSize,
     return Enter<Connection>(
         handle, {"SQLNativeSql", "SQLNativeSqlW"}, [&](Connection& connection) -> SQLRETURN {
             const TextOut native(out, outSize, kInCharacters);
-            if (!in.IsValid() || !native.IsValid()) return connection.Fail(kInvalidLength);
-            const OdbcText text = in.Raw();
-            native.OutputLength(outLength, text.size());
-            return !native.IsWanted() || native.FillRaw(text) ? SQL_SUCCESS : connection.Warn(kTruncated);
+            const std::optional<OdbcText> text = SqlText(in);
+            if (!text || !native.IsValid()) return connection.Fail(kInvalidLength);
+            native.OutputLength(outLength, text->size());
+            return !native.IsWanted() || native.FillRaw(*text) ? SQL_SUCCESS : connection.Warn(kTruncated);
         });
 }
 

@@ -43,7 +43,8 @@ TEST(CallSyntax, ReadsTheOdbcForm) {
         {L"call p(DEFAULT, -5)", L"p", L"default <-5>"},
         {L"call p(DEFAULT ?)", L"p", L"default ?"},
         {L"call c.s.Number(1)", L"c.s.Number", L"<1>"},
-        {L"{call p(x'1F', N'a''b', 0x1F)}", L"p", L"<x'1F'> <N'a''b'> <0x1F>"},
+        {L"{call p(N'a''b', n'', N'd'e, Ni'h')}", L"p", L"<a'b> <> <N'd'e> <Ni'h'>"},
+        {L"{call p(0x'1F', 0y1F)}", L"p", L"<0x'1F'> <0y1F>"},
         {L"/* a */ call /* b */ p(1, /* c */, 3)", L"p", L"<1> default <3>"},
     };
     ExpectCalls(cases, false);
@@ -61,7 +62,7 @@ TEST(CallSyntax, ReadsTheNamedForm) {
         {L"EXEC p OUTPUT DEFAULT @a = 1", L"p", L"a=<1>"},
         {L"EXEC p DEFAULT, 2, @c = 3", L"p", L"default <2> c=<3>"},
         {L"EXEC p @a = 1 /* one */, @b = 2;\n", L"p", L"a=<1> b=<2>"},
-        {L"EXEC p @a = X'1F', @b = N'x'", L"p", L"a=<X'1F'> b=<N'x'>"},
+        {L"EXEC p @a = N'x', @b = n'it''s'", L"p", L"a=<x> b=<it's>"},
         {L"{USE sales @", L"sales", L"", Use},
     };
     ExpectCalls(cases, true);
@@ -82,6 +83,19 @@ TEST(CallSyntax, LeavesWhatItCannotReadToTheServer) {
         EXPECT_EQ(outcome.stmtType, Other) << PrintToString(text);
         EXPECT_EQ(Records(outcome), records) << PrintToString(text);
     }
+}
+
+// An argument travels as text, which would carry the literal's spelling and not its bytes.
+TEST(CallSyntax, RefusesAHexadecimalArgument) {
+    const std::wstring untouched = Records(Preparsing(L"", "bb"));
+    for (const wchar_t* text : {L"{call p(0x1F)}", L"call p(1, 0X)", L"{? = call p(-0xab)}", L"call p(x'1F')",
+                                L"call p(X'')", L"EXEC p @a = X'1F'", L"EXEC p @a = 1, @b = 0x1F OUTPUT"}) {
+        SCOPED_TRACE(PrintToString(text));
+        const Outcome outcome = Preparsing(text, "bb");
+        EXPECT_TRUE(outcome.refused);
+        EXPECT_EQ(Records(outcome), untouched);
+    }
+    EXPECT_FALSE(Preparsing(L"SELECT 0x1F, X'1F' FROM t").refused);
 }
 
 TEST(CallSyntax, TakesOverEarlierBindings) {

@@ -81,8 +81,8 @@ TEST(Preparser, ClassifiesStatementsThatHaveNoMarkers) {
     }
 }
 
-// The main statement follows the common table expressions, outside their parentheses.
-TEST(Preparser, TellsAQueryThatBeginsWithCommonTableExpressions) {
+// The main statement follows any opening parentheses and the common table expressions, outside theirs.
+TEST(Preparser, TellsAQueryInParenthesesOrAfterCommonTableExpressions) {
     using enum STMT_TYPE;
     const std::pair<const wchar_t*, STMT_TYPE> cases[] = {
         {L"WITH x(a) AS (SELECT 1) SELECT a FROM x", Select},
@@ -93,6 +93,14 @@ TEST(Preparser, TellsAQueryThatBeginsWithCommonTableExpressions) {
         {L"WITH x AS (SELECT 1) DELETE FROM t", Other},
         {L"WITH x AS (SELECT 1)", Other},
         {L"WITH SELECT", Other},
+        {L"((SELECT n FROM t))", Select},
+        {L"( /* a */ (select 1) union (select @b))", Select},
+        {L"(WITH a AS (SELECT 1) SELECT * FROM a)", Select},
+        {L"WITH a AS (SELECT 1) (SELECT * FROM a)", Select},
+        {L"(WITH a AS (SELECT 1) ((SELECT * FROM a)))", Select},
+        {L"(VALUES (1))", Other},
+        {L"((1), 2)", Other},
+        {L"WITH a AS (SELECT 1) (DELETE FROM t)", Other},
     };
     for (const auto& [text, type] : cases) {
         EXPECT_EQ(Preparsing(text).stmtType, type) << PrintToString(text);
@@ -113,6 +121,10 @@ TEST(Preparser, KeepsTheLiteralsThatShapeAQuery) {
         {L"SELECT (SELECT a ORDER BY 1) + 2", L"SELECT ( SELECT a ORDER BY 1 ) + $"},
         {L"SELECT a ORDER BY 1 UNION SELECT 2", L"SELECT a ORDER BY 1 UNION SELECT $"},
         {L"SELECT a ORDER /**/ BY 1", L"SELECT a ORDER /**/ BY 1"},
+        {L"SELECT n, COUNT(*) FROM t GROUP BY 1, ROLLUP(2) HAVING COUNT(*) > 3 ORDER BY 2",
+         L"SELECT n , COUNT ( * ) FROM t GROUP BY 1 , ROLLUP ( 2 ) HAVING COUNT ( * ) > $ ORDER BY 2"},
+        {L"SELECT (SELECT a GROUP BY 1) + 2 FROM t GROUP BY 3 UNION SELECT 4",
+         L"SELECT ( SELECT a GROUP BY 1 ) + $ FROM t GROUP BY 3 UNION SELECT $"},
         // Scales and lengths
         {L"SELECT ROUND(f(1, 2), 3), 4 FROM t WHERE ROUND(a, 5)",
          L"SELECT ROUND ( f ( $ , $ ) , 3 ) , $ FROM t WHERE ROUND ( a , $ )"},

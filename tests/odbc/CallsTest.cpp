@@ -107,6 +107,26 @@ TEST_F(Calls, EveryKindOfArgumentTravelsAsAParameter) {
     EXPECT_EQ(std::tuple(returned, inOut, out), std::tuple(20, 21, 22));
 }
 
+// A literal argument is its value. A hexadecimal one would go as text, and so it does not go at all.
+TEST_F(Calls, ALiteralArgumentTravelsAsItsValue) {
+    Open();
+    Statement statement(connection);
+    peer.Expect("DS")
+        .Body(DirectCall("p", List(1, 2, "it's", "a")))
+        .Reply(kOk, List(kPlain) + CallParameterBlock({Formal("a"), Formal("b")}) + List(0, 0, 1));
+    statement.Must(statement.Execute("{call p(N'it''s', 'a')}"));
+
+    for (const char* call : {"{call p(0x1F)}", "{call p(N'a', X'1F')}", "EXEC p @a = 0x1F"}) {
+        EXPECT_EQ(statement.Execute(call), SQL_ERROR) << call;
+        EXPECT_EQ(statement.State(), "HYC00");
+        EXPECT_NE(statement.Message().find("hexadecimal literal"), std::string::npos);
+        EXPECT_EQ(statement.Prepare(call), SQL_ERROR) << call;
+        EXPECT_EQ(statement.State(), "HYC00");
+        EXPECT_EQ(statement.Execute(), SQL_ERROR);
+        EXPECT_EQ(statement.State(), "HY010");
+    }
+}
+
 TEST_F(Calls, AnOldServerGetsTheArgumentCountWithEverySet) {
     const std::pair<int, std::string> cases[] = {{52, List(2, 2, 5, "x", 2, 6, "x")},
                                                  {53, List(2, 2, 5, "x", 6, "x")}};

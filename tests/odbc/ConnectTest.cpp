@@ -317,6 +317,30 @@ TEST_F(Connecting, ADisconnectWaitsForTheEndOfTheTransaction) {
                 testing::StartsWith("HS CN DQ ta CU DC HS CN DU TC DC HS CN DU TR DC HS CN DU AN"));
 }
 
+// In a dialect too, only what may change data is work; the text tells which.
+TEST_F(Connecting, AQueryInADialectIsNoWork) {
+    constexpr int kRowsFollow = 1;
+    connection.Must(connection.Set(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF));
+    Connect({}, "SQLDIALECT=1");
+    peer.Always("CU");
+    for (const char* query :
+         {"select n from t", "(select n from t)", "with a as (select 1) select * from a"}) {
+        Statement statement(connection);
+        peer.Expect("DD")
+            .Reply(status::kOk, CallParameterBlock() + List(kRowsFollow) + ColumnBlock({{"n"}}))
+            .Reply(status::kNoMoreData, List("1"));
+        EXPECT_EQ(statement.Query(query), Rows{{"1"}}) << query;
+    }
+    EXPECT_TRUE(connection.Ok(SQLDisconnect(connection)));
+
+    Connect({}, "SQLDIALECT=1");
+    Statement statement(connection);
+    peer.Expect("DD").Reply(status::kOk, CallParameterBlock() + List(0, 1));
+    statement.Must(statement.Execute("delete from t"));
+    EXPECT_EQ(SQLDisconnect(connection), SQL_ERROR);
+    EXPECT_EQ(connection.State(), "25000");
+}
+
 TEST_F(Connecting, OnlyAManualTransactionIsEndedOnTheServer) {
     Connect();
     EXPECT_EQ(connection.Commit(), SQL_SUCCESS);

@@ -2,6 +2,7 @@
 // replies.
 #include <array>
 
+#include "odbc/CountedSql.h"
 #include "odbc/QueryFixture.h"
 
 namespace {
@@ -51,6 +52,12 @@ TEST_F(Execute, ADirectQueryCarriesTextValuesAndLimits) {
     statement.Must(statement.Execute("select a from t where b = 5 AND c = ? AND d = 'it''s €';"));
     EXPECT_EQ(statement.RowCount(), -1);
     EXPECT_EQ(statement.FetchAll(), Rows{{"x"}});
+}
+
+using CountedSqlTest = CountedSql<wchar_t>;
+
+TEST_F(CountedSqlTest, EndsOnlyWhereTheApplicationCounted) {
+    ReadAsCounted();
 }
 
 TEST_F(Execute, ADirectUpdateReportsItsRowCount) {

@@ -136,6 +136,11 @@ TEST_P(EitherRoad, LiteralsMeanTheSameWhenTheCachedQueryIsReused) {
     EXPECT_EQ(Query("SELECT COUNT(*), COUNT(day) + 40 FROM t"), (Rows{{"3", "42"}}));
     EXPECT_EQ(Query("WITH x(n) AS (SELECT name FROM t WHERE price > 10) SELECT n FROM x"), (Rows{{"Иван"}}));
     EXPECT_EQ(Query("SELECT 0x1F, 7"), (Rows{{"31", "7"}}));
+    EXPECT_EQ(Query("SELECT day IS NULL, COUNT(*) FROM t GROUP BY 1 ORDER BY 1"),
+              (Rows{{"0", "2"}, {"1", "1"}}));
+    EXPECT_EQ(Query("((SELECT name FROM t WHERE price > 10))"), (Rows{{"Иван"}}));
+    EXPECT_EQ(Query("(WITH x(n) AS (SELECT name FROM t WHERE price > 10) SELECT n FROM x)"),
+              (Rows{{"Иван"}}));
 }
 
 TEST_P(EitherRoad, AResultOfAnySizeTakesTheMemoryOfAFewBlocks) {

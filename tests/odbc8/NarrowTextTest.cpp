@@ -4,6 +4,7 @@
 #include <tuple>
 #include <vector>
 
+#include "odbc/CountedSql.h"
 #include "odbc/ServerTexts.h"
 #include "odbc/Surface.h"
 #include "odbc/vexaodbc.h"
@@ -113,6 +114,12 @@ TEST_F(NarrowText, ABufferOfTheOctetLengthHoldsAnyValueOfATextColumn) {
     SQLLEN latin1Octets = 0;
     statement.Must(SQLColAttribute(statement, 1, SQL_DESC_OCTET_LENGTH, nullptr, 0, nullptr, &latin1Octets));
     EXPECT_EQ(latin1Octets, 5);
+}
+
+using NarrowCountedSql = CountedSql<char>;
+
+TEST_F(NarrowCountedSql, EndsOnlyWhereTheApplicationCounted) {
+    ReadAsCounted();
 }
 
 using NarrowServerTexts = ServerTexts<char>;

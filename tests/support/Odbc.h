@@ -55,6 +55,7 @@ struct Exports<wchar_t> {
     static constexpr auto DriverConnect = SQLDriverConnectW;
     static constexpr auto ExecDirect = SQLExecDirectW;
     static constexpr auto Prepare = SQLPrepareW;
+    static constexpr auto NativeSql = SQLNativeSqlW;
     static constexpr auto GetDiagRec = SQLGetDiagRecW;
     static constexpr auto GetDiagField = SQLGetDiagFieldW;
     static constexpr auto SetConnectAttr = SQLSetConnectAttrW;
@@ -70,6 +71,7 @@ struct Exports<char> {
     static constexpr auto DriverConnect = SQLDriverConnect;
     static constexpr auto ExecDirect = SQLExecDirect;
     static constexpr auto Prepare = SQLPrepare;
+    static constexpr auto NativeSql = SQLNativeSql;
     static constexpr auto GetDiagRec = SQLGetDiagRec;
     static constexpr auto GetDiagField = SQLGetDiagField;
     static constexpr auto SetConnectAttr = SQLSetConnectAttr;

@@ -115,6 +115,13 @@ CToken ScanQuoted(std::wstring_view text, bool quotedIdentifiers) {
     return Take(text, end, quote == L'"' && quotedIdentifiers ? TOKEN::Word : TOKEN::Literal);
 }
 
+// Whether `word` is the letter, in either case, and then one string in apostrophes.
+bool IsPrefixedString(std::wstring_view word, wchar_t letter) {
+    if (word.size() < 3 || UpperAscii(word[0]) != letter || word[1] != L'\'') return false;
+    const CToken string = ScanQuoted(word.substr(1), false);
+    return string.kind == TOKEN::Literal && string.text.size() == word.size() - 1;
+}
+
 CToken ScanBlockComment(std::wstring_view text) {
     // The opening asterisk may also be the closing one.
     constexpr std::wstring_view kCloser = L"*/";
@@ -200,6 +207,20 @@ TokenList Tokenize(std::wstring_view text, bool quotedIdentifiers) {
     std::size_t pos = 0;
     while (const auto token = lext(text, pos, quotedIdentifiers)) tokens.push_back(*token);
     return tokens;
+}
+
+std::optional<std::wstring_view> NationalString(std::wstring_view word) {
+    if (!IsPrefixedString(word, L'N')) return std::nullopt;
+    return word.substr(1);
+}
+
+bool IsHexadecimalLiteral(std::wstring_view word) {
+    if (IsPrefixedString(word, L'X')) return true;
+    const auto isHexDigit = [](wchar_t ch) {
+        return IsDigit(ch) || (UpperAscii(ch) >= L'A' && UpperAscii(ch) <= L'F');
+    };
+    return word.size() >= 2 && word[0] == L'0' && UpperAscii(word[1]) == L'X' &&
+           std::all_of(word.begin() + 2, word.end(), isHexDigit);
 }
 
 }  // namespace Vantorell

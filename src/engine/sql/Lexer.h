@@ -79,4 +79,10 @@ std::optional<CToken> lext(std::wstring_view text, std::size_t& pos, bool quoted
 
 TokenList Tokenize(std::wstring_view text, bool quotedIdentifiers);
 
+// Literals that begin with a letter, which the lexer gives as words. The string in quotes of N'…', or
+// nothing.
+std::optional<std::wstring_view> NationalString(std::wstring_view word);
+// 0x1F or X'1F', with any count of digits.
+bool IsHexadecimalLiteral(std::wstring_view word);
+
 }  // namespace Vantorell

@@ -51,6 +51,7 @@ private:
     }
 
     bool CompletesOrderBy(std::size_t at) const { return Token(at).Is(L"BY") && Preceding(at).Is(L"ORDER"); }
+    bool CompletesGroupBy(std::size_t at) const { return Token(at).Is(L"BY") && Preceding(at).Is(L"GROUP"); }
 
     std::size_t Visit(std::size_t at) {
         const std::size_t next = at + 1;
@@ -75,6 +76,7 @@ private:
 
     std::size_t VisitWord(std::size_t at) {
         if (CompletesOrderBy(at)) return SkipOrderBy(at);
+        if (CompletesGroupBy(at)) return SkipGroupBy(at);
         if (Token(at).Is(L"FROM")) inSelectList_ = false;
         if (inSelectList_ && Token(at).IsAnyOf({L"ROUND", L"TRUNCATE"})) inRound_ = true;
         return at + 1;
@@ -94,16 +96,19 @@ private:
         return at + 1;
     }
 
-    // Skips to the end of the parentheses that hold the token at `at`, or else to the first `stopWord`.
-    std::size_t SkipPastClose(std::size_t at, std::wstring_view stopWord = {}) const {
-        for (std::size_t depth = 1; at < tokens_.size() && depth != 0 && !Token(at).Is(stopWord); ++at) {
+    // Skips to the end of the parentheses that hold the token at `at`, or else to the first of `stopWords`.
+    std::size_t SkipPastClose(std::size_t at, std::initializer_list<std::wstring_view> stopWords = {}) const {
+        for (std::size_t depth = 1; at < tokens_.size() && depth != 0 && !Token(at).IsAnyOf(stopWords);
+             ++at) {
             if (Kind(at) == TOKEN::Open) ++depth;
             if (Kind(at) == TOKEN::Close) --depth;
         }
         return at;
     }
 
-    std::size_t SkipOrderBy(std::size_t at) const { return SkipPastClose(at, L"UNION"); }
+    // Sort and group positions are columns of the query, which a parameter would make a constant.
+    std::size_t SkipOrderBy(std::size_t at) const { return SkipPastClose(at, {L"UNION"}); }
+    std::size_t SkipGroupBy(std::size_t at) const { return SkipPastClose(at, {L"UNION", L"HAVING"}); }
 
     // A collation function's value becomes a parameter; the length that follows it stays.
     std::size_t ScanCollation(std::size_t at) {

@@ -117,9 +117,21 @@ Preparsed SpellSetStatement(const TokenList& tokens) {
     return WithoutMarkers(STMT_TYPE::Verbatim, std::move(text));
 }
 
+// An argument goes as text, which would carry the spelling of such a literal and not its bytes.
+bool HasHexadecimalLiteral(const TokenList& tokens) {
+    return std::ranges::any_of(tokens, [](const CToken& token) {
+        return token.kind == TOKEN::Word && IsHexadecimalLiteral(token.text);
+    });
+}
+
 std::optional<Preparsed> RewriteCall(const TokenList& tokens, bool named, ParameterList& parameters) {
     std::optional<ProcedureCall> call = named ? Exec(tokens) : Call(tokens);
     if (!call) return std::nullopt;
+    if (IsCall(call->stmtType) && HasHexadecimalLiteral(tokens)) {
+        Preparsed refused;
+        refused.refused = true;
+        return refused;
+    }
     Preparsed result = WithoutMarkers(call->stmtType, std::move(call->name));
     result.markerCount = call->arguments.size();
     (named ? AdoptByOrdinal : AdoptInOrder)(std::move(call->arguments), parameters);
@@ -157,20 +169,33 @@ TokenList Spell(const TokenList& tokens, std::wstring& out) {
     return markers;
 }
 
+std::size_t SkipOpenings(const TokenList& tokens, std::size_t at) {
+    while (TokenAt(tokens, at).kind == TOKEN::Open || TokenAt(tokens, at).kind == TOKEN::Comment) ++at;
+    return at;
+}
+
 // The first token of the statement that common table expressions lead to. Each of them is a name, perhaps its
 // columns in parentheses, AS and its query in parentheses, and a comma leads to the next: so the statement
 // begins with the first token outside every parenthesis that follows a closing one, but for a comma or AS.
-const CToken& MainStatement(const TokenList& tokens) {
+std::size_t MainStatement(const TokenList& tokens, std::size_t at) {
     std::size_t depth = 0;
     bool afterParentheses = false;
-    for (const CToken& token : tokens) {
+    for (; at < tokens.size(); ++at) {
+        const CToken& token = tokens[at];
         if (token.kind == TOKEN::Comment) continue;
-        if (afterParentheses && token.kind != TOKEN::Comma && !token.Is(L"AS")) return token;
+        if (afterParentheses && token.kind != TOKEN::Comma && !token.Is(L"AS")) return at;
         afterParentheses = false;
         if (token.kind == TOKEN::Open) ++depth;
         if (token.kind == TOKEN::Close && depth > 0) afterParentheses = --depth == 0;
     }
-    return kNoToken;
+    return at;
+}
+
+// A query may stand in parentheses, and its common table expressions before them or inside.
+bool IsQuery(const TokenList& tokens) {
+    std::size_t at = SkipOpenings(tokens, 0);
+    if (TokenAt(tokens, at).Is(L"WITH")) at = SkipOpenings(tokens, MainStatement(tokens, at));
+    return TokenAt(tokens, at).Is(L"SELECT");
 }
 
 // The text from its first token on: blanks and comments before it do not make a statement of another kind.
@@ -182,13 +207,8 @@ std::wstring_view FromFirstWord(std::wstring_view text) {
     return {};
 }
 
-bool IsQueryWithTables(const TokenList& tokens) {
-    return TokenAt(tokens, 0).Is(L"WITH") && MainStatement(tokens).Is(L"SELECT");
-}
-
-Preparsed RewriteStatement(TokenList& tokens, std::wstring comments, bool named, ParameterList& parameters) {
-    const bool isSelect = tokens.front().Is(L"SELECT") || IsQueryWithTables(tokens) ||
-                          (!named && tokens.front().Is(L"(") && TokenAt(tokens, 1).Is(L"SELECT"));
+Preparsed RewriteStatement(TokenList& tokens, std::wstring comments, ParameterList& parameters) {
+    const bool isSelect = IsQuery(tokens);
     MergeNegativeNumbers(tokens);
     WalkLiterals(tokens, isSelect);
 
@@ -211,7 +231,7 @@ Preparsed Rewrite(const std::wstring& text, TokenList& tokens, bool named, Param
     if (const auto type = UnchangedType(tokens.front())) return WithoutMarkers(*type, text);
     if (tokens.front().Is(L"SET")) return SpellSetStatement(tokens);
     if (auto call = RewriteCall(tokens, named, parameters)) return std::move(*call);
-    return RewriteStatement(tokens, std::move(comments), named, parameters);
+    return RewriteStatement(tokens, std::move(comments), parameters);
 }
 
 }  // namespace
@@ -236,9 +256,10 @@ STMT_TYPE preparseStmtType(std::wstring_view whole) {
     const std::wstring_view text = FromFirstWord(whole);
     for (const auto& [beginning, type] : kBeginnings)
         if (UpperAndCompare(text.substr(0, beginning.size()), beginning)) return type;
+    // Only a text that may hold a query further on is split into tokens.
     constexpr std::wstring_view kWith = L"WITH";
-    if (UpperAndCompare(text.substr(0, kWith.size()), kWith) && IsQueryWithTables(Tokenize(text, true)))
-        return STMT_TYPE::Select;
+    const bool mayHoldQuery = text.starts_with(L'(') || UpperAndCompare(text.substr(0, kWith.size()), kWith);
+    if (mayHoldQuery && IsQuery(Tokenize(text, true))) return STMT_TYPE::Select;
     return STMT_TYPE::Verbatim;
 }
 

@@ -46,7 +46,9 @@ bool BoundRecordsFitOrdinals(const ParameterList& made, const ParameterList& par
 
 Parameter dynavar(std::wstring_view literal) {
     Parameter record = RecordOf(ParamOrigin::Literal);
-    record.literalText = IsQuote(literal.front()) ? Unquoted(literal) : std::wstring(literal);
+    // A parameter's text is Unicode in any case, so N'…' is only its string.
+    const std::wstring_view string = NationalString(literal).value_or(literal);
+    record.literalText = IsQuote(string.front()) ? Unquoted(string) : std::wstring(string);
     return record;
 }
 

@@ -7,7 +7,7 @@
 
 namespace Vantorell {
 
-// The record for a literal as the text spells it, quotes and all.
+// The record for a literal: the value of a string in quotes, else the literal as the text spells it.
 Parameter dynavar(std::wstring_view literal);
 // The record for a NULL.
 Parameter repNull();

@@ -16,10 +16,10 @@ public:
     // Reads the SQL chunks and the parameter-info string. `features` are those agreed at logon.
     Query(ListReader& request, Database& database, Streams& streams, int features);
 
-    // A query that names its tables first, "WITH x AS (...) SELECT ...", is one too.
+    // A query that names its tables first, "WITH x AS (...) SELECT ...", or stands in parentheses is one too.
     bool IsSelect() const {
-        return tokens_.Word(0) == "SELECT" ||
-               (tokens_.Word(0) == "WITH" && sqlite3_column_count(statement_.get()) > 0 && !Writes());
+        return tokens_.Word(0) == "SELECT" || ((tokens_.Word(0) == "WITH" || tokens_.Word(0) == "(") &&
+                                               sqlite3_column_count(statement_.get()) > 0 && !Writes());
     }
     bool Writes() const { return !sqlite3_stmt_readonly(statement_.get()); }
     bool IsFastInsert() const { return feature_ == kFastInsert; }

@@ -133,7 +133,8 @@ std::optional<size_t> Tokens::Marker(size_t at) const {
 
 std::string Tokens::ForSqlite() const {
     const bool declares = IsOneOf(Word(0), {"CREATE", "ALTER"});
-    std::string sql;
+    // SQLite takes a query in parentheses only where a table may stand.
+    std::string sql = Word(0) == "(" ? "SELECT * FROM" : "";
     std::optional<size_t> decimalEnd;
     for (size_t at = 0; at < Size(); ++at) {
         if (tokens_[at].afterBlank) sql += ' ';
