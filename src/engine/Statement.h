@@ -211,6 +211,7 @@ private:
     ErrorNumber PutQueryParameters(ClientMessage& request);
     ErrorNumber PutUpdateParameters(ClientMessage& request);
     SQLRETURN ReadFailedExecution();
+    SQLRETURN RequestFailure(const char* tag);
     SQLRETURN PartialSuccess(const char* tag);
     SQLRETURN FinishExecution(const char* tag, SQLRETURN outputs = SQL_SUCCESS);
     void SetRowsProcessed();
@@ -249,6 +250,7 @@ private:
     bool AsksForDefault(const Parameter& parameter) const;
     SQLRETURN RefuseDefaultsOutsideCall(const char* tag);
     void SetParameterStatus(SQLUSMALLINT status) const;
+    SQLRETURN RefuseSet(std::size_t set);
     void CountSets(std::size_t count);
     ValueArray ArrayOf(const Parameter& parameter) const;
     void MapValueArrays();
@@ -358,7 +360,10 @@ std::optional<short> Statement::SendExecution(RequestCode code, const char* tag,
     }
 
     VEXA_TRACE(kTraceError, tag, "Error writing parameters onto the wire");
-    if (CheckConnected()) errorCode = failure > 0 ? failure : kGeneralError;
+    if (CheckConnected()) {
+        errorCode = failure > 0 ? failure : kGeneralError;
+        if (sent_.stoppedAt) RefuseSet(*sent_.stoppedAt);
+    }
     return std::nullopt;
 }
 

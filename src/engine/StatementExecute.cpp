@@ -102,7 +102,7 @@ ErrorNumber Statement::PutUpdateParameters(ClientMessage& request) {
 
 // An error status comes with row counts when only some of the parameter sets failed.
 SQLRETURN Statement::ReadFailedExecution() {
-    if (currentReply->AtEnd() || query.hasResultSet) return ServerFailure(kTag);
+    if (currentReply->AtEnd() || query.hasResultSet) return RequestFailure(kTag);
     if (IsCall(query.stmtType)) {
         const auto status = errorCode;
         GetOutputParameters(kTag);
@@ -110,6 +110,12 @@ SQLRETURN Statement::ReadFailedExecution() {
     }
     SetRowsProcessed();
     return PartialSuccess(kTag);
+}
+
+// Without counts nothing is known of any set.
+SQLRETURN Statement::RequestFailure(const char* tag) {
+    if (query.markerCount != 0) SetParameterStatus(SQL_PARAM_DIAG_UNAVAILABLE);
+    return ServerFailure(tag);
 }
 
 SQLRETURN Statement::PartialSuccess(const char* tag) {

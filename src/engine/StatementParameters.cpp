@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <climits>
 #include <span>
+#include <utility>
 
 #include "engine/Statement.h"
 
@@ -68,7 +69,10 @@ SQLRETURN Statement::ValidateParameters() {
             needsData = true;
         }
     }
-    if (needsData && SetCount() > 1) return Fail(kNotCapable, kTag, "Data at execution in a parameter array");
+    if (needsData && SetCount() > 1) {
+        Fail(kNotCapable, kTag, "Data at execution in a parameter array");
+        return RefuseSet(0);
+    }
     SetState(kAwaitingData, needsData);
     return needsData ? SQL_NEED_DATA : SQL_SUCCESS;
 }
@@ -102,6 +106,21 @@ std::size_t Statement::SetCount() const {
 void Statement::SetParameterStatus(SQLUSMALLINT status) const {
     if (paramBinding.paramStatusPtr)
         std::fill_n(paramBinding.paramStatusPtr, paramBinding.paramsetSize, status);
+}
+
+// Nothing is sent: the sets before `set` were converted but not executed, and those after it not reached.
+// The refused one counts as processed, as in ODBC.
+SQLRETURN Statement::RefuseSet(std::size_t set) {
+    SetParameterStatus(SQL_PARAM_UNUSED);
+    if (paramBinding.paramStatusPtr) paramBinding.paramStatusPtr[set] = SQL_PARAM_ERROR;
+    CountSets(set + 1);
+    if (paramBinding.paramsetSize > 1)
+        diagRecords.push_back({.sqlState{},
+                               .errorText = std::exchange(errorText, {}),
+                               .errorCode = errorCode,
+                               .rowNumber = static_cast<int>(set + 1),
+                               .columnNumber = SQL_NO_COLUMN_NUMBER});
+    return SQL_ERROR;
 }
 
 void Statement::CountSets(std::size_t count) {
@@ -168,6 +187,10 @@ ErrorNumber Statement::WriteParameters(ClientMessage& request) {
     request.PutInteger(static_cast<long long>(query.markerCount));
     if (query.markerCount == 0) return kOk;
     SetParameterStatus(SQL_PARAM_SUCCESS);
+    // A query is executed with its first set alone.
+    SQLUSMALLINT* const statuses = paramBinding.paramStatusPtr;
+    if (statuses && sets < paramBinding.paramsetSize)
+        std::fill(statuses + sets, statuses + paramBinding.paramsetSize, SQL_PARAM_UNUSED);
     MapValueArrays();
     return WriteSets(
         request, sets, [&](std::size_t set) { return WriteSet(request, set, 0); }, [] {});
@@ -234,6 +257,7 @@ ErrorNumber Statement::WriteSet(ClientMessage& request, std::size_t set, std::si
                    "Conversion error SQLType = %d CType = %d ParamSet = %d %s = %d ReturnCode = %d",
                    parameter.SqlType(), parameter.cType, static_cast<int>(set + 1),
                    call ? "ParameterNumber" : "qParNumber", static_cast<int>(i + 1), code);
+        sent_.stoppedAt = set;
         return code;
     }
     CountSets(set + 1);
@@ -290,7 +314,11 @@ ErrorNumber Statement::WriteFastInsertParameters(ClientMessage& request) {
             sent_.valueCut = true;
             return kOk;
         }
-        if (failure == kOk || rows == 1 || request.PartlySent()) return failure;
+        if (failure == kOk || request.PartlySent()) return failure;
+        if (rows == 1) {
+            sent_.stoppedAt = row;
+            return failure;
+        }
         buffer.Truncate(start);
         sent_.refused[row] = true;
         sent_.failedSets.push_back(row);

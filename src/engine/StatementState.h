@@ -102,6 +102,8 @@ struct SentParameters {
     std::vector<std::size_t> failedSets;  // from 0: those refused here or by the server
     // The ids of the streams that carry long values, by parameter and set.
     std::map<std::pair<const Parameter*, std::size_t>, std::string> streamIds;
+    // The set whose value could not be written, so that none was sent.
+    std::optional<std::size_t> stoppedAt;
 };
 
 struct PutDataState {

@@ -40,6 +40,8 @@ TEST_F(Execute, ADirectQueryCarriesTextValuesAndLimits) {
     statement.Must(statement.Set(SQL_ATTR_QUERY_TIMEOUT, 30));
     statement.Must(statement.Set(SQL_ATTR_MAX_ROWS, 1000));
     statement.Must(statement.Set(SQL_ATTR_PARAMSET_SIZE, 5));  // a query has one set all the same
+    statuses.assign(5, SQL_PARAM_ERROR);
+    statement.Must(statement.SetPointer(SQL_ATTR_PARAM_STATUS_PTR, statuses.data()));
     peer.Expect("DQ")
         .MessageId(3)
         .StatementId(1)
@@ -49,6 +51,8 @@ TEST_F(Execute, ADirectQueryCarriesTextValuesAndLimits) {
         .Reply(status::kOk, ColumnBlock({{"a"}}) + ParameterBlock({{}, {}, {}}))
         .Reply(status::kNoMoreData, List("x"));
     statement.Must(statement.Execute("select a from t where b = 5 AND c = ? AND d = 'it''s €';"));
+    EXPECT_EQ(statuses, (Statuses{SQL_PARAM_SUCCESS, SQL_PARAM_UNUSED, SQL_PARAM_UNUSED, SQL_PARAM_UNUSED,
+                                  SQL_PARAM_UNUSED}));
     EXPECT_EQ(statement.RowCount(), -1);
     EXPECT_EQ(statement.FetchAll(), Rows{{"x"}});
 }
@@ -226,6 +230,13 @@ TEST_F(Execute, EachSetGetsTheStatusOfItsRowCount) {
          {2}},
         {status::kOk, List(1), {kGood, kBad, kBad}, SQL_SUCCESS_WITH_INFO, error::kErrorInRow, 1, {2, 3}},
         {kUniqueViolation, List(-119), {kBad}, SQL_ERROR, kUniqueViolation, 0, {SQL_NO_ROW_NUMBER}},
+        {kUniqueViolation,
+         "",
+         Statuses(2, SQL_PARAM_DIAG_UNAVAILABLE),
+         SQL_ERROR,
+         kUniqueViolation,
+         0,
+         {SQL_NO_ROW_NUMBER}},
     };
     Prepare(statement, "INSERT INTO t VALUES (?)", 1, ParameterBlock({{SQL_INTEGER, 10}}));
     for (const auto& test : cases) {
@@ -237,6 +248,44 @@ TEST_F(Execute, EachSetGetsTheStatusOfItsRowCount) {
         EXPECT_EQ(statement.RecordRows(), test.recordRows);
         EXPECT_EQ(statement.RowCount(), test.rows);
     }
+}
+
+// Nothing is sent. The refused set is the one that its status and its record name; it counts as processed,
+// and no set reads as done.
+TEST_F(Execute, ASetRefusedBeforeSendingIsNamedAndNoSetReadsAsDone) {
+    constexpr SQLUSMALLINT kUnused = SQL_PARAM_UNUSED, kBad = SQL_PARAM_ERROR;
+    const struct {
+        const char* what;
+        std::array<SQLLEN, 3> indicators;
+        std::string state;
+        Statuses statuses;
+    } cases[] = {
+        {"a day that does not exist", {0, 0, 0}, "22007", {kUnused, kBad, kUnused}},
+        {"a value at execution in set 2", {0, SQL_DATA_AT_EXEC, 0}, "HYC00", {kUnused, kBad, kUnused}},
+        {"a value at execution in set 1", {SQL_DATA_AT_EXEC, 0, 0}, "HYC00", {kBad, kUnused, kUnused}},
+    };
+    const std::string insert = "INSERT INTO t VALUES (?)";
+    Prepare(statement, insert, 1, ParameterBlock({{kServerDate, 10}}));
+    DATE_STRUCT days[] = {{2024, 1, 1}, {2024, 13, 2}, {2024, 1, 3}};
+    SQLULEN processed = 0;
+    statement.Must(statement.Set(SQL_ATTR_PARAMSET_SIZE, 3));
+    statement.Must(statement.SetPointer(SQL_ATTR_PARAMS_PROCESSED_PTR, &processed));
+    for (const auto& [what, indicators, state, expected] : cases) {
+        SCOPED_TRACE(what);
+        std::array<SQLLEN, 3> lengths = indicators;
+        BindInput(statement, 1, SQL_C_TYPE_DATE, SQL_TYPE_DATE, days, 0, lengths.data());
+        for (const bool direct : {false, true}) {
+            statuses.assign(3, SQL_PARAM_SUCCESS);
+            statement.Must(statement.SetPointer(SQL_ATTR_PARAM_STATUS_PTR, statuses.data()));
+            EXPECT_EQ(direct ? statement.Execute(insert) : statement.Execute(), SQL_ERROR);
+            EXPECT_EQ(statement.State(), state);
+            EXPECT_EQ(statuses, expected);
+            const auto refused = std::ranges::find(expected, kBad) - expected.begin() + 1;
+            EXPECT_EQ(processed, static_cast<SQLULEN>(refused));
+            EXPECT_EQ(statement.RecordRows(), std::vector<SQLLEN>{refused});
+        }
+    }
+    ExpectInStep();
 }
 
 TEST_F(Execute, ADirectArrayThatFailsInPartIsDescribedBeforeItsCounts) {
