@@ -264,6 +264,7 @@ private:
     ErrorNumber WriteArgument(ClientMessage& request, const ValueArray& array, std::size_t set);
     ErrorNumber WriteFastInsertParameters(ClientMessage& request);
     ErrorNumber WriteFastRow(ClientMessage& request, std::size_t row, Writer& writer);
+    ErrorState RefusalRecord(ErrorNumber code, std::size_t set);
     ErrorNumber setOutputParam(const RowTemplate::Step& step, std::size_t row, Writer& writer);
 
     // ---- StatementPutData.cpp

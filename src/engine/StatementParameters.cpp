@@ -315,13 +315,16 @@ ErrorNumber Statement::WriteFastInsertParameters(ClientMessage& request) {
             return kOk;
         }
         if (failure == kOk || request.PartlySent()) return failure;
+        ErrorState refusal = RefusalRecord(failure, row);
         if (rows == 1) {
             sent_.stoppedAt = row;
-            return failure;
+            errorText = std::move(refusal.errorText);
+            return static_cast<ErrorNumber>(refusal.errorCode);
         }
         buffer.Truncate(start);
         sent_.refused[row] = true;
         sent_.failedSets.push_back(row);
+        sent_.refusals.push_back(std::move(refusal));
         if (paramBinding.paramStatusPtr) paramBinding.paramStatusPtr[row] = SQL_PARAM_ERROR;
         return kOk;
     };
@@ -330,6 +333,20 @@ ErrorNumber Statement::WriteFastInsertParameters(ClientMessage& request) {
         sent_.fastInsertRows = std::count(sent_.refused.begin(), sent_.refused.end(), false);
         Store(buffer.data() + rowCountAt, static_cast<std::uint32_t>(sent_.fastInsertRows));
     });
+}
+
+// The record is made at once, since the writer's text is that of its latest refusal.
+ErrorState Statement::RefusalRecord(ErrorNumber code, std::size_t set) {
+    std::wstring text;
+    if (code == kValidationFailed) {
+        text = LoadMyString(kValidationFailed) + std::exchange(ownerConnection->lastValidationText, {});
+        code = kConstraintViolation;
+    }
+    return {.sqlState{},
+            .errorText = std::move(text),
+            .errorCode = static_cast<std::uint16_t>(code < 0 ? kGeneralError : code),
+            .rowNumber = static_cast<int>(set + 1),
+            .columnNumber = SQL_NO_COLUMN_NUMBER};
 }
 
 // Inline in WriteFastRow, since it runs for every value of every row.

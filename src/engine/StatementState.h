@@ -13,6 +13,7 @@
 
 #include "codec/RsRow.h"
 #include "conv/SqlTypes.h"
+#include "engine/ODBCContext.h"
 #include "engine/RowTemplate.h"
 #include "engine/sql/StatementType.h"
 #include "runtime/Trace.h"
@@ -104,6 +105,8 @@ struct SentParameters {
     std::map<std::pair<const Parameter*, std::size_t>, std::string> streamIds;
     // The set whose value could not be written, so that none was sent.
     std::optional<std::size_t> stoppedAt;
+    // The records of the sets that a fast insert left out, in their order.
+    std::vector<ErrorState> refusals;
 };
 
 struct PutDataState {

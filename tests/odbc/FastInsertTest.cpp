@@ -221,6 +221,39 @@ TEST_F(FastInsert, TheServersRowNumbersAreMappedBackToTheApplicationsRows) {
     }
 }
 
+// Each record says why its own set was refused, and keeps saying it whatever is refused afterwards.
+TEST_F(FastInsert, EachRefusedSetKeepsItsOwnReasonAndValue) {
+    Statement statement(connection), other(connection);
+    Prepare(statement);
+    Bind(statement, {-1, 1, kHighestId + 1, 3, 4});
+    records[3].nameLength = SQL_DATA_AT_EXEC;
+    peer.Expect("PU").Body(Head(2, 2) + List(1, Group("n"), 4, Group("n"))).Reply(kOk, List(0));
+    EXPECT_EQ(statement.Execute(), SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(statuses, (std::vector<SQLUSMALLINT>{kBad, kGood, kBad, kBad, kGood}));
+    EXPECT_EQ(statement.RecordRows(), (std::vector<SQLLEN>{1, 3, 4}));
+
+    // Another statement's refusal on the same connection.
+    SQLINTEGER id = kHighestId + 2;
+    char name[] = "n";
+    other.Must(other.Prepare("INSERT INTO t VALUES (?, ?)"));  // from the connection's cache
+    other.Must(SQLBindParameter(other, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &id, 0, nullptr));
+    other.Must(SQLBindParameter(other, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, kLongestName, 0, name,
+                                sizeof name, nullptr));
+    EXPECT_EQ(other.Execute(), SQL_ERROR);
+    EXPECT_TRUE(other.Message().ends_with("Field t.id value = 1000002")) << other.Error();
+
+    const std::pair<std::string, std::string> expected[] = {
+        {"23000", "Field t.id value = -1"},
+        {"23000", "Field t.id value = 1000001"},
+        {"HYC00", ""},
+    };
+    for (SQLSMALLINT record = 1; record <= 3; ++record) {
+        const auto& [state, text] = expected[record - 1];
+        EXPECT_EQ(statement.Error(record).state, state) << statement.Error(record);
+        EXPECT_TRUE(statement.Error(record).message.ends_with(text)) << statement.Error(record);
+    }
+}
+
 TEST_F(FastInsert, AnArrayOfMegabytesHoldsExactlyTheAcceptedRows) {
     constexpr int kRows = 40000;
     const std::string name(kLongestName, 'x');
