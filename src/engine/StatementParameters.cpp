@@ -288,7 +288,7 @@ ErrorNumber Statement::WriteArgument(ClientMessage& request, const ValueArray& a
 
 // ---- Fast insert.
 
-// A row that fails validation is left out, unless it is the only one.
+// A row that fails validation is left out, unless it is the only one or every row fails.
 ErrorNumber Statement::WriteFastInsertParameters(ClientMessage& request) {
     const std::size_t rows = SetCount();
     SetParameterStatus(SQL_PARAM_SUCCESS);
@@ -328,11 +328,16 @@ ErrorNumber Statement::WriteFastInsertParameters(ClientMessage& request) {
         if (paramBinding.paramStatusPtr) paramBinding.paramStatusPtr[row] = SQL_PARAM_ERROR;
         return kOk;
     };
-    return WriteSets(request, rows, writeRow, [&] {
+    const ErrorNumber failure = WriteSets(request, rows, writeRow, [&] {
         CountSets(rows);  // a refused set is a processed one, as in ODBC
         sent_.fastInsertRows = std::count(sent_.refused.begin(), sent_.refused.end(), false);
         Store(buffer.data() + rowCountAt, static_cast<std::uint32_t>(sent_.fastInsertRows));
     });
+    if (failure != kOk || sent_.fastInsertRows != 0 || rows == 0) return failure;
+    // No set is left to execute, so nothing is sent, and the execution fails with the record of each.
+    const auto cause = static_cast<ErrorNumber>(sent_.refusals.front().errorCode);
+    RecordFailedSets();
+    return cause;
 }
 
 // The record is made at once, since the writer's text is that of its latest refusal.

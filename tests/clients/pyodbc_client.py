@@ -93,9 +93,10 @@ class PyodbcTest(unittest.TestCase):
         for cursor in as_it_comes, fast:
             for column in "name", "story":
                 for text in "a", "ab", "abc", "Zürich", "😀", "ab" * 50000:
-                    with self.subTest(fast=cursor is fast, column=column, text=text[:9]):
-                        with self.assertRaises(pyodbc.Error):
-                            cursor.executemany(f"INSERT INTO t ({column}) VALUES (?)", [(text,)])
+                    for rows in 1, 3:
+                        with self.subTest(fast=cursor is fast, column=column, text=text[:9], rows=rows):
+                            with self.assertRaises(pyodbc.Error):
+                                cursor.executemany(f"INSERT INTO t ({column}) VALUES (?)", [(text,)] * rows)
         self.assertEqual(self.rows("SELECT name FROM t"), [])
 
 

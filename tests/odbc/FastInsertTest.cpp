@@ -136,6 +136,24 @@ TEST_F(FastInsert, AnOnlyRowThatFailsItsCheckIsAnErrorAndIsNotSent) {
     EXPECT_EQ(peer.Codes(), "HS CN PP");
 }
 
+// No set was executed, whether prepared or not, and each says why.
+TEST_F(FastInsert, AnArrayWhoseSetsAreAllRefusedIsAnErrorAndIsNotSent) {
+    Statement statement(connection);
+    Prepare(statement);
+    Bind(statement, {-1, kHighestId + 1, kHighestId + 2});
+    for (const bool direct : {false, true}) {
+        SCOPED_TRACE(direct ? "direct" : "prepared");
+        statuses.assign(statuses.size(), kGood);
+        EXPECT_EQ(direct ? statement.Execute("INSERT INTO t VALUES (?, ?)") : statement.Execute(), SQL_ERROR);
+        EXPECT_EQ(statuses, std::vector<SQLUSMALLINT>(3, kBad));
+        EXPECT_EQ(processed, 3U);
+        EXPECT_EQ(statement.RecordRows(), (std::vector<SQLLEN>{1, 2, 3}));
+        EXPECT_EQ(statement.State(), "23000");
+        EXPECT_TRUE(statement.Error(3).message.ends_with("value = 1000002")) << statement.Error(3);
+    }
+    EXPECT_EQ(peer.Codes(), "HS CN PP");
+}
+
 // Only the arguments of a procedure call have defaults to take; no row is left out for it.
 TEST_F(FastInsert, ADefaultValueIsRefusedBeforeAnythingIsSent) {
     Statement statement(connection);
