@@ -1,6 +1,8 @@
 """pyodbc under unixODBC. usage: pyodbc_client.py DSN"""
 
+import os
 import sys
+import tempfile
 import unittest
 from datetime import date, datetime, time
 from decimal import Decimal
@@ -8,6 +10,7 @@ from decimal import Decimal
 import pyodbc
 
 DSN = sys.argv.pop(1)
+SQL_ATTR_DRIVER_LOG = 1001
 
 # A column's name, type and value.
 COLUMNS = [
@@ -84,6 +87,22 @@ class PyodbcTest(unittest.TestCase):
         self.assertEqual([name.split("\0")[0] for name in names], ["abcdefgh", "größe"])
         with self.assertRaisesRegex(pyodbc.ProgrammingError, "42S02.*no such table: städte_nicht"):
             self.cursor.execute("SELECT * FROM städte_nicht")
+
+    def test_fast_executemany_with_tracing_on(self):
+        # pyodbc binds offsets into rows that it allocates later, with the bind offset set after the binding.
+        with tempfile.TemporaryDirectory() as folder:
+            trace = os.path.join(folder, "trace.log")
+            traced = pyodbc.connect(f"DSN={DSN};LOGFILE={trace};LOG=1", autocommit=True)
+            try:
+                cursor = traced.cursor()
+                cursor.fast_executemany = True
+                cursor.executemany("INSERT INTO t (id, ratio) VALUES (?, ?)", [(1, 2), (3, 4)])
+            finally:
+                traced.set_attr(SQL_ATTR_DRIVER_LOG, 0)  # the trace covers all connections of the process
+                traced.close()
+            with open(trace, encoding="utf-8", errors="replace") as log:
+                self.assertIn("SQLBindParameter", log.read())
+        self.assertEqual(self.rows("SELECT id, ratio FROM t"), [(1, 2.0), (3, 4.0)])
 
     def test_two_byte_text_is_refused_and_never_stored(self):
         as_it_comes = pyodbc.connect(f"DSN={DSN}", autocommit=True).cursor()

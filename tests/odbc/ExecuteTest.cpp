@@ -1,8 +1,10 @@
 // Preparing and executing: the bytes of each request, the bindings they come from, and what is made of
 // replies.
 #include <array>
+#include <cstddef>
 
 #include "odbc/QueryFixture.h"
+#include "odbc/Surface.h"
 
 namespace {
 
@@ -208,6 +210,34 @@ TEST_F(Execute, AnArrayBoundByRowWithAnOffset) {
 
     peer.Expect("PU").Body(kUpdateHead + List(2, 2, 2, "two", 3, Null)).Reply(status::kOk, List(1, 1));
     EXPECT_TRUE(statement.Ok(statement.Execute()));
+}
+
+// As pyodbc binds for fast_executemany: offsets into rows that it allocates, and the bind offset after the
+// bindings. The trace reads nothing behind them until the execution.
+TEST_F(Execute, BuffersBoundAsOffsetsAreReadOnlyAtTheExecution) {
+    struct Record {
+        SQLLEN unused;
+        SQLINTEGER id;
+        SQLLEN length;
+    };
+    const ScopedTrace trace;
+    Prepare(statement, "INSERT INTO t VALUES (?)", 1, ParameterBlock({{SQL_INTEGER, 10}}));
+    statement.Must(SQLBindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0,
+                                    reinterpret_cast<SQLPOINTER>(offsetof(Record, id)), 0,
+                                    reinterpret_cast<SQLLEN*>(offsetof(Record, length))));
+    statement.Must(SQLBindCol(statement, 1, SQL_C_SLONG, reinterpret_cast<SQLPOINTER>(offsetof(Record, id)),
+                              0, reinterpret_cast<SQLLEN*>(offsetof(Record, length))));
+    Record records[] = {{0, 1, 0}, {0, 2, 0}};
+    SQLLEN offset = reinterpret_cast<SQLLEN>(records);
+    statement.Must(statement.Set(SQL_ATTR_PARAM_BIND_TYPE, sizeof(Record)));
+    statement.Must(statement.Set(SQL_ATTR_PARAMSET_SIZE, 2));
+    statement.Must(statement.SetPointer(SQL_ATTR_PARAM_BIND_OFFSET_PTR, &offset));
+    statement.Must(statement.SetPointer(SQL_ATTR_ROW_BIND_OFFSET_PTR, &offset));
+
+    peer.Expect("PU").Body(kUpdateHead + List(2, 1, 1, 2)).Reply(status::kOk, List(1, 1));
+    statement.Must(statement.Execute());
+    EXPECT_EQ(statement.RowCount(), 2);
+    EXPECT_THAT(trace.Text(), testing::HasSubstr("SQLBindParameter"));
 }
 
 TEST_F(Execute, EachSetGetsTheStatusOfItsRowCount) {
