@@ -199,6 +199,30 @@ TEST_F(FastInsert, TextIsMeasuredAndCutAsOnTheWayOfOtherInserts) {
     EXPECT_EQ(statement.RowCount(), 1);
 }
 
+// Pieces make one value, measured against the column as a whole.
+TEST_F(FastInsert, TextInPiecesIsMeasuredAsOneValue) {
+    Statement statement(connection);
+    Prepare(statement);
+    Bind(statement, {7});
+    records[0].nameLength = SQL_DATA_AT_EXEC;
+    std::string half(kLongestName / 2, 'x'), more = half + "y";
+    for (std::string* second : {&more, &half}) {
+        SQLPOINTER token = nullptr;
+        ASSERT_EQ(statement.Execute(), SQL_NEED_DATA);
+        ASSERT_EQ(SQLParamData(statement, &token), SQL_NEED_DATA);
+        statement.Must(SQLPutData(statement, half.data(), SQL_NTS));
+        statement.Must(SQLPutData(statement, second->data(), SQL_NTS));
+        if (second == &more) {
+            EXPECT_EQ(SQLParamData(statement, &token), SQL_ERROR);
+            EXPECT_TRUE(statement.Message().ends_with("Field t.name value = " + std::string(80, 'x') + "..."))
+                << statement.Error();
+            continue;
+        }
+        peer.Expect("PU").Body(Head(1, 2) + List(7, Group(half + half))).Reply(kOk, List(1));
+        statement.Must(SQLParamData(statement, &token));
+    }
+}
+
 TEST_F(FastInsert, TheServersRowNumbersAreMappedBackToTheApplicationsRows) {
     constexpr int kDuplicateKey = 119;
     const struct {
