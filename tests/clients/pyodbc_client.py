@@ -104,6 +104,18 @@ class PyodbcTest(unittest.TestCase):
                 self.assertIn("SQLBindParameter", log.read())
         self.assertEqual(self.rows("SELECT id, ratio FROM t"), [(1, 2.0), (3, 4.0)])
 
+    def test_text_and_bytes_in_pieces_make_one_value(self):
+        self.cursor.execute("DROP TABLE IF EXISTS p")
+        self.cursor.execute("CREATE TABLE p (big VARCHAR(65535), v VARCHAR(1000), b VARBINARY(1000))")
+        self.cursor.execute("INSERT INTO p (big) VALUES (?)", "é" * 32768)
+        self.connection.maxwrite = 255
+        text, data = "Zürich " * 100, bytes(range(256)) * 2
+        self.cursor.execute("INSERT INTO p (v, b) VALUES (?, ?)", text, data)
+        with self.assertRaisesRegex(pyodbc.Error, "23000"):  # the whole is measured against the column
+            self.cursor.execute("INSERT INTO p (v) VALUES (?)", "x" * 1001)
+        self.assertEqual(self.rows("SELECT big FROM p WHERE big IS NOT NULL"), [("é" * 32768,)])
+        self.assertEqual(self.rows("SELECT v, b FROM p WHERE v IS NOT NULL"), [(text, data)])
+
     def test_two_byte_text_is_refused_and_never_stored(self):
         as_it_comes = pyodbc.connect(f"DSN={DSN}", autocommit=True).cursor()
         fast = connect_in_utf8().cursor()

@@ -223,6 +223,32 @@ TEST_F(FastInsert, TextInPiecesIsMeasuredAsOneValue) {
     }
 }
 
+// Bytes given at execution, in one piece or in several, go as bound bytes do.
+TEST_F(FastInsert, BytesSuppliedAtExecutionGoAsBoundOnes) {
+    peer.Expect("PP").Reply(kOk,
+                            List(kFastInsert, 0, 1) +
+                                ParameterBlock({{SQL_VARBINARY, 8, 0, 1, List(1, 0, Null, Null, "t", "b")}}) +
+                                List(Item(ItemType::String8, List(Undefined))));
+    Statement statement(connection);
+    statement.Must(statement.Prepare("INSERT INTO t VALUES (?)"));
+    std::string bytes = Hex("00 FF 01");
+    SQLLEN length = 3;
+    statement.Must(SQLBindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_VARBINARY, 8, 0,
+                                    bytes.data(), 0, &length));
+    peer.Expect("PU").Reply(kOk, List(1));
+    statement.Must(statement.Execute());
+    const std::string bound = peer.Last("PU").body;
+
+    length = SQL_DATA_AT_EXEC;
+    SQLPOINTER token = nullptr;
+    ASSERT_EQ(statement.Execute(), SQL_NEED_DATA);
+    ASSERT_EQ(SQLParamData(statement, &token), SQL_NEED_DATA);
+    statement.Must(SQLPutData(statement, bytes.data(), 2));
+    statement.Must(SQLPutData(statement, bytes.data() + 2, 1));
+    peer.Expect("PU").Body(bound).Reply(kOk, List(1));
+    statement.Must(SQLParamData(statement, &token));
+}
+
 TEST_F(FastInsert, TheServersRowNumbersAreMappedBackToTheApplicationsRows) {
     constexpr int kDuplicateKey = 119;
     const struct {
