@@ -85,7 +85,9 @@ class PyodbcTest(unittest.TestCase):
         names = [column[0] for column in self.cursor.description]
         self.assertEqual(names[1], "größe\0g")
         self.assertEqual([name.split("\0")[0] for name in names], ["abcdefgh", "größe"])
-        with self.assertRaisesRegex(pyodbc.ProgrammingError, "42S02.*no such table: städte_nicht"):
+        # So does a message, here shown with its NUL escaped.
+        refusal = r"42S02.*no such table: städte_nicht\\x00 \(30\)"
+        with self.assertRaisesRegex(pyodbc.ProgrammingError, refusal):
             self.cursor.execute("SELECT * FROM städte_nicht")
 
     def test_fast_executemany_with_tracing_on(self):
