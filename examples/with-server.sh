@@ -4,7 +4,8 @@
 #     examples/with-server.sh isql vexa
 #
 # The command finds three data sources in a scratch odbc.ini: vexa (libvexaodbc), vexar (libvexaodbcr) and
-# vexaw (libvexaodbcw). VEXA_BUILD names the build folder when it is not build/.
+# vexaw (libvexaodbcw). VEXA_BUILD names the build folder when it is not build/, and VEXA_SERVER_OPTIONS
+# holds options for the server, such as --fast-insert.
 set -euo pipefail
 (($#)) || { echo "usage: $0 COMMAND [ARGUMENT...]" >&2; exit 2; }
 
@@ -13,7 +14,8 @@ build=$(realpath "${VEXA_BUILD:-$(dirname "$0")/../build}")
 scratch=$(mktemp -d)
 
 # The server ends when its standard input closes, so it does not outlive this script even after a kill -9.
-coproc server { exec "$build/bin/vexa-test-server"; }
+read -ra server_options <<<"${VEXA_SERVER_OPTIONS-}"
+coproc server { exec "$build/bin/vexa-test-server" "${server_options[@]}"; }
 server_input=${server[1]}
 trap 'exec {server_input}>&-; wait; rm -rf "$scratch"' EXIT
 read -r port <&"${server[0]}"

@@ -196,16 +196,15 @@ ErrorNumber Writer::NoConversion(const Parameter& /*parameter*/, const void* /*d
 }
 
 ErrorNumber Writer::SetVariableLength(const Parameter& parameter, Bytes data) {
+    if (parameter.putDataLength && IsLongType(parameter.SqlType())) {
+        VEXA_TRACE(kTraceError, kTraceTag, "Using streams not supported");
+        return kGeneralError;
+    }
     if (parameter.cType == SQL_C_BINARY) {
-        if (parameter.putDataLength) return kGeneralError;
         // The bytes of wide text are UTF-16, whose units are pairs of bytes.
         if (IsWideCharType(parameter.SqlType()) && data.size() % sizeof(char16_t) != 0) return kInvalidValue;
         if (parameter.SqlType() != SQL_BIT) return SetSQL(parameter, EncodedText{AsText(data)});
         return Reporter(parameter, kNoValueText)(data.size() == 1 && SetBit(data.front() != 0));
-    }
-    if (parameter.putDataLength && IsLongType(parameter.SqlType())) {
-        VEXA_TRACE(kTraceError, kTraceTag, "Using streams not supported");
-        return kGeneralError;
     }
     if (parameter.cType == SQL_C_WCHAR) return SetWideText(parameter, data);
     return SetSQL(parameter, EncodedText{AsText(data), EncodedText::kLocaleBytes});

@@ -212,6 +212,7 @@ private:
     ErrorNumber PutQueryParameters(ClientMessage& request);
     ErrorNumber PutUpdateParameters(ClientMessage& request);
     SQLRETURN ReadFailedExecution();
+    SQLRETURN RequestFailure(const char* tag);
     SQLRETURN PartialSuccess(const char* tag);
     SQLRETURN FinishExecution(const char* tag, SQLRETURN outputs = SQL_SUCCESS);
     void SetRowsProcessed();
@@ -250,6 +251,7 @@ private:
     bool AsksForDefault(const Parameter& parameter) const;
     SQLRETURN RefuseDefaultsOutsideCall(const char* tag);
     void SetParameterStatus(SQLUSMALLINT status) const;
+    SQLRETURN RefuseSet(std::size_t set);
     void CountSets(std::size_t count);
     ValueArray ArrayOf(const Parameter& parameter) const;
     void MapValueArrays();
@@ -263,6 +265,7 @@ private:
     ErrorNumber WriteArgument(ClientMessage& request, const ValueArray& array, std::size_t set);
     ErrorNumber WriteFastInsertParameters(ClientMessage& request);
     ErrorNumber WriteFastRow(ClientMessage& request, std::size_t row, Writer& writer);
+    ErrorState RefusalRecord(ErrorNumber code, std::size_t set);
     ErrorNumber setOutputParam(const RowTemplate::Step& step, std::size_t row, Writer& writer);
 
     // ---- StatementPutData.cpp
@@ -359,7 +362,10 @@ std::optional<short> Statement::SendExecution(RequestCode code, const char* tag,
     }
 
     VEXA_TRACE(kTraceError, tag, "Error writing parameters onto the wire");
-    if (CheckConnected()) errorCode = failure > 0 ? failure : kGeneralError;
+    if (CheckConnected()) {
+        errorCode = failure > 0 ? failure : kGeneralError;
+        if (sent_.stoppedAt) RefuseSet(*sent_.stoppedAt);
+    }
     return std::nullopt;
 }
 

@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <span>
 
-#include "conv/DumpData.h"
 #include "engine/Statement.h"
 
 namespace Vantorell {
@@ -70,17 +69,6 @@ unsigned DirectionFlags(short direction) {
     }
 }
 
-void TraceValue(const Parameter& parameter, SQLLEN bufferLength) {
-    if (!parameter.dataPtr || !parameter.indicatorPtr) return;
-    // Any other negative indicator says that there is no value, or that the pointer is only a token.
-    const auto length = Load<SQLLEN>(parameter.indicatorPtr);
-    if (length < 0 && length != SQL_NTS) return;
-    if (length >= 0 && IsVariableLength(parameter.cType))
-        bufferLength = bufferLength > 0 ? std::min(bufferLength, length) : length;
-    dump_data(parameter.dataPtr, parameter.cType, L"Value", parameter.bufferLength, parameter.SqlType(),
-              bufferLength);
-}
-
 }  // namespace
 
 void Statement::BindParameter(SQLUSMALLINT number, short direction, short cType, short sqlType,
@@ -117,9 +105,8 @@ void Statement::BindParameter(SQLUSMALLINT number, short direction, short cType,
     parameter.boundSqlType = sqlType;
     parameter.boundDigits = decimalDigits;
     parameter.boundSize = columnSize;
-
-    // Under a bind offset the addresses mean nothing until the execution.
-    if (Tracing() && !paramBinding.paramBindOffsetPtr) TraceValue(parameter, bufferLength);
+    // The buffers are deferred: nothing is read behind them before the execution, when the bind offset then
+    // in force tells where they are.
 }
 
 // Leaves the application's bindings, each at its number, and nothing that the last text or the server added.

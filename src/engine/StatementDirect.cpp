@@ -65,7 +65,7 @@ SQLRETURN Statement::SendDirect(Direct reason) {
 
     const bool refusedOutright = reason == Direct::Again && *status == ReplyStatus::ServerError;
     if (!Succeeded(*status) && (currentReply->AtEnd() || query.hasResultSet || refusedOutright))
-        return ServerFailure(tag);
+        return RequestFailure(tag);
     ReadDescription(connection.IsFastInsertOption());
     SetRowsProcessed();
     if (!Succeeded(*status)) return PartialSuccess(tag);

@@ -102,7 +102,7 @@ ErrorNumber Statement::PutUpdateParameters(ClientMessage& request) {
 
 // An error status comes with row counts when only some of the parameter sets failed.
 SQLRETURN Statement::ReadFailedExecution() {
-    if (currentReply->AtEnd() || query.hasResultSet) return ServerFailure(kTag);
+    if (currentReply->AtEnd() || query.hasResultSet) return RequestFailure(kTag);
     if (IsCall(query.stmtType)) {
         const auto status = errorCode;
         GetOutputParameters(kTag);
@@ -110,6 +110,12 @@ SQLRETURN Statement::ReadFailedExecution() {
     }
     SetRowsProcessed();
     return PartialSuccess(kTag);
+}
+
+// Without counts nothing is known of any set.
+SQLRETURN Statement::RequestFailure(const char* tag) {
+    if (query.markerCount != 0) SetParameterStatus(SQL_PARAM_DIAG_UNAVAILABLE);
+    return ServerFailure(tag);
 }
 
 SQLRETURN Statement::PartialSuccess(const char* tag) {
@@ -122,7 +128,7 @@ SQLRETURN Statement::PartialSuccess(const char* tag) {
 SQLRETURN Statement::FinishExecution(const char* tag, SQLRETURN outputs) {
     SetState(kPrepared | kExecuted);
     const bool refused = std::find(sent_.refused.begin(), sent_.refused.end(), true) != sent_.refused.end();
-    if (refused && !sent_.paramRowFailed) errorCode = kValidationFailed;
+    if (refused && !sent_.paramRowFailed) errorCode = sent_.refusals.front().errorCode;
     if (refused || sent_.paramRowFailed) {
         VEXA_TRACE(kTraceError, tag, "Server returned success_with_info and error %d",
                    refused ? kConstraintViolation : errorCode);
@@ -180,17 +186,21 @@ void Statement::ReadRefusedRows() {
     }
 }
 
-// Each set that failed has a record that names it, as ODBC asks of an array: a set refused here by its
-// validation, and one that the server refused by the server's error.
+// Each set that failed has a record that names it, as ODBC asks of an array: a set refused here by its own
+// reason, and one that the server refused by the server's error.
 void Statement::RecordFailedSets() {
     std::vector<std::size_t>& sets = sent_.failedSets;
     std::sort(sets.begin(), sets.end());
     sets.erase(std::unique(sets.begin(), sets.end()), sets.end());
+    auto refusal = sent_.refusals.begin();
     for (const std::size_t set : sets) {
-        const bool refusedHere = set < sent_.refused.size() && sent_.refused[set];
+        if (set < sent_.refused.size() && sent_.refused[set]) {
+            diagRecords.push_back(std::move(*refusal++));
+            continue;
+        }
         diagRecords.push_back({.sqlState{},
-                               .errorText = refusedHere ? std::wstring() : errorText,
-                               .errorCode = refusedHere ? std::uint16_t{kValidationFailed} : errorCode,
+                               .errorText = errorText,
+                               .errorCode = errorCode,
                                .rowNumber = static_cast<int>(set + 1),
                                .columnNumber = SQL_NO_COLUMN_NUMBER});
     }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <climits>
 #include <span>
+#include <utility>
 
 #include "engine/Statement.h"
 
@@ -68,7 +69,10 @@ SQLRETURN Statement::ValidateParameters() {
             needsData = true;
         }
     }
-    if (needsData && SetCount() > 1) return Fail(kNotCapable, kTag, "Data at execution in a parameter array");
+    if (needsData && SetCount() > 1) {
+        Fail(kNotCapable, kTag, "Data at execution in a parameter array");
+        return RefuseSet(0);
+    }
     SetState(kAwaitingData, needsData);
     return needsData ? SQL_NEED_DATA : SQL_SUCCESS;
 }
@@ -102,6 +106,21 @@ std::size_t Statement::SetCount() const {
 void Statement::SetParameterStatus(SQLUSMALLINT status) const {
     if (paramBinding.paramStatusPtr)
         std::fill_n(paramBinding.paramStatusPtr, paramBinding.paramsetSize, status);
+}
+
+// Nothing is sent: the sets before `set` were converted but not executed, and those after it not reached.
+// The refused one counts as processed, as in ODBC.
+SQLRETURN Statement::RefuseSet(std::size_t set) {
+    SetParameterStatus(SQL_PARAM_UNUSED);
+    if (paramBinding.paramStatusPtr) paramBinding.paramStatusPtr[set] = SQL_PARAM_ERROR;
+    CountSets(set + 1);
+    if (paramBinding.paramsetSize > 1)
+        diagRecords.push_back({.sqlState{},
+                               .errorText = std::exchange(errorText, {}),
+                               .errorCode = errorCode,
+                               .rowNumber = static_cast<int>(set + 1),
+                               .columnNumber = SQL_NO_COLUMN_NUMBER});
+    return SQL_ERROR;
 }
 
 void Statement::CountSets(std::size_t count) {
@@ -168,6 +187,10 @@ ErrorNumber Statement::WriteParameters(ClientMessage& request) {
     request.PutInteger(static_cast<long long>(query.markerCount));
     if (query.markerCount == 0) return kOk;
     SetParameterStatus(SQL_PARAM_SUCCESS);
+    // A query is executed with its first set alone.
+    SQLUSMALLINT* const statuses = paramBinding.paramStatusPtr;
+    if (statuses && sets < paramBinding.paramsetSize)
+        std::fill(statuses + sets, statuses + paramBinding.paramsetSize, SQL_PARAM_UNUSED);
     MapValueArrays();
     return WriteSets(
         request, sets, [&](std::size_t set) { return WriteSet(request, set, 0); }, [] {});
@@ -234,6 +257,7 @@ ErrorNumber Statement::WriteSet(ClientMessage& request, std::size_t set, std::si
                    "Conversion error SQLType = %d CType = %d ParamSet = %d %s = %d ReturnCode = %d",
                    parameter.SqlType(), parameter.cType, static_cast<int>(set + 1),
                    call ? "ParameterNumber" : "qParNumber", static_cast<int>(i + 1), code);
+        sent_.stoppedAt = set;
         return code;
     }
     CountSets(set + 1);
@@ -264,7 +288,7 @@ ErrorNumber Statement::WriteArgument(ClientMessage& request, const ValueArray& a
 
 // ---- Fast insert.
 
-// A row that fails validation is left out, unless it is the only one.
+// A row that fails validation is left out, unless it is the only one or every row fails.
 ErrorNumber Statement::WriteFastInsertParameters(ClientMessage& request) {
     const std::size_t rows = SetCount();
     SetParameterStatus(SQL_PARAM_SUCCESS);
@@ -290,18 +314,44 @@ ErrorNumber Statement::WriteFastInsertParameters(ClientMessage& request) {
             sent_.valueCut = true;
             return kOk;
         }
-        if (failure == kOk || rows == 1 || request.PartlySent()) return failure;
+        if (failure == kOk || request.PartlySent()) return failure;
+        ErrorState refusal = RefusalRecord(failure, row);
+        if (rows == 1) {
+            sent_.stoppedAt = row;
+            errorText = std::move(refusal.errorText);
+            return static_cast<ErrorNumber>(refusal.errorCode);
+        }
         buffer.Truncate(start);
         sent_.refused[row] = true;
         sent_.failedSets.push_back(row);
+        sent_.refusals.push_back(std::move(refusal));
         if (paramBinding.paramStatusPtr) paramBinding.paramStatusPtr[row] = SQL_PARAM_ERROR;
         return kOk;
     };
-    return WriteSets(request, rows, writeRow, [&] {
+    const ErrorNumber failure = WriteSets(request, rows, writeRow, [&] {
         CountSets(rows);  // a refused set is a processed one, as in ODBC
         sent_.fastInsertRows = std::count(sent_.refused.begin(), sent_.refused.end(), false);
         Store(buffer.data() + rowCountAt, static_cast<std::uint32_t>(sent_.fastInsertRows));
     });
+    if (failure != kOk || sent_.fastInsertRows != 0 || rows == 0) return failure;
+    // No set is left to execute, so nothing is sent, and the execution fails with the record of each.
+    const auto cause = static_cast<ErrorNumber>(sent_.refusals.front().errorCode);
+    RecordFailedSets();
+    return cause;
+}
+
+// The record is made at once, since the writer's text is that of its latest refusal.
+ErrorState Statement::RefusalRecord(ErrorNumber code, std::size_t set) {
+    std::wstring text;
+    if (code == kValidationFailed) {
+        text = LoadMyString(kValidationFailed) + std::exchange(ownerConnection->lastValidationText, {});
+        code = kConstraintViolation;
+    }
+    return {.sqlState{},
+            .errorText = std::move(text),
+            .errorCode = static_cast<std::uint16_t>(code < 0 ? kGeneralError : code),
+            .rowNumber = static_cast<int>(set + 1),
+            .columnNumber = SQL_NO_COLUMN_NUMBER};
 }
 
 // Inline in WriteFastRow, since it runs for every value of every row.

@@ -7,6 +7,16 @@
 #include "runtime/Text.h"
 
 namespace Vantorell {
+namespace {
+
+// As in ODBC: character and binary data for a character or binary column.
+bool MayComeInPieces(const Parameter& parameter) {
+    const short sqlType = parameter.SqlType();
+    return IsVariableLength(parameter.cType) &&
+           (IsNarrowCharType(sqlType) || IsWideCharType(sqlType) || IsBinaryType(sqlType));
+}
+
+}  // namespace
 
 SQLRETURN Statement::ParamData(void** token) {
     if (putData_.putDataIndex != 0) {
@@ -47,12 +57,8 @@ SQLRETURN Statement::PutData(const void* data, SQLLEN length) {
 
     const bool stream = IsStream(parameter);
     if (stream && !CheckStreamCType(parameter.cType, kTag)) return SQL_ERROR;
-    if (!stream && parameter.putDataLength) {
-        constexpr const char* kReason =
-            "Data can be sent in parts only for SQL_LONGVARCHAR or SQL_LONGVARBINARY database types";
-        errorText = FromLatin1(kReason);
-        return Fail(kOutOfRange, kTag, kReason);
-    }
+    if (!stream && parameter.putDataLength && !MayComeInPieces(parameter))
+        return Fail(kPiecesOfOtherData, kTag, "Non-character and non-binary data sent in pieces");
     if (length == SQL_NULL_DATA || parameter.putDataLength == SQL_NULL_DATA) {
         parameter.putDataLength = SQL_NULL_DATA;
         return SQL_SUCCESS;
@@ -68,8 +74,10 @@ SQLRETURN Statement::PutData(const void* data, SQLLEN length) {
     if (length < 0 || length > INT_MAX) return Fail(kInvalidLength);
     Bytes piece(static_cast<const std::uint8_t*>(data), static_cast<std::size_t>(length));
     if (!stream) {
-        parameter.putDataBuffer = AsText(piece);
-        parameter.putDataLength = length;
+        // The pieces are joined, and the whole goes as any value does.
+        if (!parameter.putDataLength) parameter.putDataBuffer.clear();
+        parameter.putDataBuffer += AsText(piece);
+        parameter.putDataLength = std::ssize(parameter.putDataBuffer);
         return SQL_SUCCESS;
     }
 

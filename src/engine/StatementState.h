@@ -13,6 +13,7 @@
 
 #include "codec/RsRow.h"
 #include "conv/SqlTypes.h"
+#include "engine/ODBCContext.h"
 #include "engine/RowTemplate.h"
 #include "engine/sql/StatementType.h"
 #include "runtime/Trace.h"
@@ -102,6 +103,10 @@ struct SentParameters {
     std::vector<std::size_t> failedSets;  // from 0: those refused here or by the server
     // The ids of the streams that carry long values, by parameter and set.
     std::map<std::pair<const Parameter*, std::size_t>, std::string> streamIds;
+    // The set whose value could not be written, so that none was sent.
+    std::optional<std::size_t> stoppedAt;
+    // The records of the sets that a fast insert left out, in their order.
+    std::vector<ErrorState> refusals;
 };
 
 struct PutDataState {

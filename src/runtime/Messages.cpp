@@ -54,6 +54,7 @@ constexpr Message kMessages[] = {
     {1001, L"Error in Row", {L"01S01", L"01S01"}},
     {1004, L"String data, right-truncated", {L"01004", L"01004"}},
     {1007, L"Fractional truncation", {L"01S07", L"01S07"}},
+    {1019, L"Non-character and non-binary data sent in pieces", {L"HY019", L"22003"}},
     {1024, L"Invalid attribute value", {L"HY024", L"S1009"}},
     {1031, L"Syntax error or access violation", {L"42000", L"42000"}},
     {1091, L"Invalid descriptor field identifier", {L"HY091", L"S1091"}},

@@ -1,6 +1,8 @@
 """pyodbc under unixODBC. usage: pyodbc_client.py DSN"""
 
+import os
 import sys
+import tempfile
 import unittest
 from datetime import date, datetime, time
 from decimal import Decimal
@@ -8,6 +10,7 @@ from decimal import Decimal
 import pyodbc
 
 DSN = sys.argv.pop(1)
+SQL_ATTR_DRIVER_LOG = 1001
 
 # A column's name, type and value.
 COLUMNS = [
@@ -82,8 +85,38 @@ class PyodbcTest(unittest.TestCase):
         names = [column[0] for column in self.cursor.description]
         self.assertEqual(names[1], "größe\0g")
         self.assertEqual([name.split("\0")[0] for name in names], ["abcdefgh", "größe"])
-        with self.assertRaisesRegex(pyodbc.ProgrammingError, "42S02.*no such table: städte_nicht"):
+        # So does a message, here shown with its NUL escaped.
+        refusal = r"42S02.*no such table: städte_nicht\\x00 \(30\)"
+        with self.assertRaisesRegex(pyodbc.ProgrammingError, refusal):
             self.cursor.execute("SELECT * FROM städte_nicht")
+
+    def test_fast_executemany_with_tracing_on(self):
+        # pyodbc binds offsets into rows that it allocates later, with the bind offset set after the binding.
+        with tempfile.TemporaryDirectory() as folder:
+            trace = os.path.join(folder, "trace.log")
+            traced = pyodbc.connect(f"DSN={DSN};LOGFILE={trace};LOG=1", autocommit=True)
+            try:
+                cursor = traced.cursor()
+                cursor.fast_executemany = True
+                cursor.executemany("INSERT INTO t (id, ratio) VALUES (?, ?)", [(1, 2), (3, 4)])
+            finally:
+                traced.set_attr(SQL_ATTR_DRIVER_LOG, 0)  # the trace covers all connections of the process
+                traced.close()
+            with open(trace, encoding="utf-8", errors="replace") as log:
+                self.assertIn("SQLBindParameter", log.read())
+        self.assertEqual(self.rows("SELECT id, ratio FROM t"), [(1, 2.0), (3, 4.0)])
+
+    def test_text_and_bytes_in_pieces_make_one_value(self):
+        self.cursor.execute("DROP TABLE IF EXISTS p")
+        self.cursor.execute("CREATE TABLE p (big VARCHAR(65535), v VARCHAR(1000), b VARBINARY(1000))")
+        self.cursor.execute("INSERT INTO p (big) VALUES (?)", "é" * 32768)
+        self.connection.maxwrite = 255
+        text, data = "Zürich " * 100, bytes(range(256)) * 2
+        self.cursor.execute("INSERT INTO p (v, b) VALUES (?, ?)", text, data)
+        with self.assertRaisesRegex(pyodbc.Error, "23000"):  # the whole is measured against the column
+            self.cursor.execute("INSERT INTO p (v) VALUES (?)", "x" * 1001)
+        self.assertEqual(self.rows("SELECT big FROM p WHERE big IS NOT NULL"), [("é" * 32768,)])
+        self.assertEqual(self.rows("SELECT v, b FROM p WHERE v IS NOT NULL"), [(text, data)])
 
     def test_two_byte_text_is_refused_and_never_stored(self):
         as_it_comes = pyodbc.connect(f"DSN={DSN}", autocommit=True).cursor()
@@ -93,9 +126,10 @@ class PyodbcTest(unittest.TestCase):
         for cursor in as_it_comes, fast:
             for column in "name", "story":
                 for text in "a", "ab", "abc", "Zürich", "😀", "ab" * 50000:
-                    with self.subTest(fast=cursor is fast, column=column, text=text[:9]):
-                        with self.assertRaises(pyodbc.Error):
-                            cursor.executemany(f"INSERT INTO t ({column}) VALUES (?)", [(text,)])
+                    for rows in 1, 3:
+                        with self.subTest(fast=cursor is fast, column=column, text=text[:9], rows=rows):
+                            with self.assertRaises(pyodbc.Error):
+                                cursor.executemany(f"INSERT INTO t ({column}) VALUES (?)", [(text,)] * rows)
         self.assertEqual(self.rows("SELECT name FROM t"), [])
 
 

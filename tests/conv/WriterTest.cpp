@@ -288,7 +288,8 @@ TEST_F(WriterTest, TextAsText) {
     Expect({
         {CChar("a"), SQL_VARCHAR, String8("a")},
         {CChar("a"), SQL_LONGVARCHAR, kGeneralError},
-        {CBinary("a"), SQL_VARBINARY, kGeneralError},
+        {CBinary("a"), SQL_VARBINARY, String8("a")},
+        {CBinary("a"), SQL_LONGVARBINARY, kGeneralError},
     });
 }
 

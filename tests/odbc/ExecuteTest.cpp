@@ -1,9 +1,11 @@
 // Preparing and executing: the bytes of each request, the bindings they come from, and what is made of
 // replies.
 #include <array>
+#include <cstddef>
 
 #include "odbc/CountedSql.h"
 #include "odbc/QueryFixture.h"
+#include "odbc/Surface.h"
 
 namespace {
 
@@ -41,6 +43,8 @@ TEST_F(Execute, ADirectQueryCarriesTextValuesAndLimits) {
     statement.Must(statement.Set(SQL_ATTR_QUERY_TIMEOUT, 30));
     statement.Must(statement.Set(SQL_ATTR_MAX_ROWS, 1000));
     statement.Must(statement.Set(SQL_ATTR_PARAMSET_SIZE, 5));  // a query has one set all the same
+    statuses.assign(5, SQL_PARAM_ERROR);
+    statement.Must(statement.SetPointer(SQL_ATTR_PARAM_STATUS_PTR, statuses.data()));
     peer.Expect("DQ")
         .MessageId(3)
         .StatementId(1)
@@ -50,6 +54,8 @@ TEST_F(Execute, ADirectQueryCarriesTextValuesAndLimits) {
         .Reply(status::kOk, ColumnBlock({{"a"}}) + ParameterBlock({{}, {}, {}}))
         .Reply(status::kNoMoreData, List("x"));
     statement.Must(statement.Execute("select a from t where b = 5 AND c = ? AND d = 'it''s €';"));
+    EXPECT_EQ(statuses, (Statuses{SQL_PARAM_SUCCESS, SQL_PARAM_UNUSED, SQL_PARAM_UNUSED, SQL_PARAM_UNUSED,
+                                  SQL_PARAM_UNUSED}));
     EXPECT_EQ(statement.RowCount(), -1);
     EXPECT_EQ(statement.FetchAll(), Rows{{"x"}});
 }
@@ -213,6 +219,34 @@ TEST_F(Execute, AnArrayBoundByRowWithAnOffset) {
     EXPECT_TRUE(statement.Ok(statement.Execute()));
 }
 
+// As pyodbc binds for fast_executemany: offsets into rows that it allocates, and the bind offset after the
+// bindings. The trace reads nothing behind them until the execution.
+TEST_F(Execute, BuffersBoundAsOffsetsAreReadOnlyAtTheExecution) {
+    struct Record {
+        SQLLEN unused;
+        SQLINTEGER id;
+        SQLLEN length;
+    };
+    const ScopedTrace trace;
+    Prepare(statement, "INSERT INTO t VALUES (?)", 1, ParameterBlock({{SQL_INTEGER, 10}}));
+    statement.Must(SQLBindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0,
+                                    reinterpret_cast<SQLPOINTER>(offsetof(Record, id)), 0,
+                                    reinterpret_cast<SQLLEN*>(offsetof(Record, length))));
+    statement.Must(SQLBindCol(statement, 1, SQL_C_SLONG, reinterpret_cast<SQLPOINTER>(offsetof(Record, id)),
+                              0, reinterpret_cast<SQLLEN*>(offsetof(Record, length))));
+    Record records[] = {{0, 1, 0}, {0, 2, 0}};
+    SQLLEN offset = reinterpret_cast<SQLLEN>(records);
+    statement.Must(statement.Set(SQL_ATTR_PARAM_BIND_TYPE, sizeof(Record)));
+    statement.Must(statement.Set(SQL_ATTR_PARAMSET_SIZE, 2));
+    statement.Must(statement.SetPointer(SQL_ATTR_PARAM_BIND_OFFSET_PTR, &offset));
+    statement.Must(statement.SetPointer(SQL_ATTR_ROW_BIND_OFFSET_PTR, &offset));
+
+    peer.Expect("PU").Body(kUpdateHead + List(2, 1, 1, 2)).Reply(status::kOk, List(1, 1));
+    statement.Must(statement.Execute());
+    EXPECT_EQ(statement.RowCount(), 2);
+    EXPECT_THAT(trace.Text(), testing::HasSubstr("SQLBindParameter"));
+}
+
 TEST_F(Execute, EachSetGetsTheStatusOfItsRowCount) {
     constexpr SQLUSMALLINT kGood = SQL_PARAM_SUCCESS, kBad = SQL_PARAM_ERROR;
     const struct {
@@ -233,6 +267,13 @@ TEST_F(Execute, EachSetGetsTheStatusOfItsRowCount) {
          {2}},
         {status::kOk, List(1), {kGood, kBad, kBad}, SQL_SUCCESS_WITH_INFO, error::kErrorInRow, 1, {2, 3}},
         {kUniqueViolation, List(-119), {kBad}, SQL_ERROR, kUniqueViolation, 0, {SQL_NO_ROW_NUMBER}},
+        {kUniqueViolation,
+         "",
+         Statuses(2, SQL_PARAM_DIAG_UNAVAILABLE),
+         SQL_ERROR,
+         kUniqueViolation,
+         0,
+         {SQL_NO_ROW_NUMBER}},
     };
     Prepare(statement, "INSERT INTO t VALUES (?)", 1, ParameterBlock({{SQL_INTEGER, 10}}));
     for (const auto& test : cases) {
@@ -244,6 +285,44 @@ TEST_F(Execute, EachSetGetsTheStatusOfItsRowCount) {
         EXPECT_EQ(statement.RecordRows(), test.recordRows);
         EXPECT_EQ(statement.RowCount(), test.rows);
     }
+}
+
+// Nothing is sent. The refused set is the one that its status and its record name; it counts as processed,
+// and no set reads as done.
+TEST_F(Execute, ASetRefusedBeforeSendingIsNamedAndNoSetReadsAsDone) {
+    constexpr SQLUSMALLINT kUnused = SQL_PARAM_UNUSED, kBad = SQL_PARAM_ERROR;
+    const struct {
+        const char* what;
+        std::array<SQLLEN, 3> indicators;
+        std::string state;
+        Statuses statuses;
+    } cases[] = {
+        {"a day that does not exist", {0, 0, 0}, "22007", {kUnused, kBad, kUnused}},
+        {"a value at execution in set 2", {0, SQL_DATA_AT_EXEC, 0}, "HYC00", {kUnused, kBad, kUnused}},
+        {"a value at execution in set 1", {SQL_DATA_AT_EXEC, 0, 0}, "HYC00", {kBad, kUnused, kUnused}},
+    };
+    const std::string insert = "INSERT INTO t VALUES (?)";
+    Prepare(statement, insert, 1, ParameterBlock({{kServerDate, 10}}));
+    DATE_STRUCT days[] = {{2024, 1, 1}, {2024, 13, 2}, {2024, 1, 3}};
+    SQLULEN processed = 0;
+    statement.Must(statement.Set(SQL_ATTR_PARAMSET_SIZE, 3));
+    statement.Must(statement.SetPointer(SQL_ATTR_PARAMS_PROCESSED_PTR, &processed));
+    for (const auto& [what, indicators, state, expected] : cases) {
+        SCOPED_TRACE(what);
+        std::array<SQLLEN, 3> lengths = indicators;
+        BindInput(statement, 1, SQL_C_TYPE_DATE, SQL_TYPE_DATE, days, 0, lengths.data());
+        for (const bool direct : {false, true}) {
+            statuses.assign(3, SQL_PARAM_SUCCESS);
+            statement.Must(statement.SetPointer(SQL_ATTR_PARAM_STATUS_PTR, statuses.data()));
+            EXPECT_EQ(direct ? statement.Execute(insert) : statement.Execute(), SQL_ERROR);
+            EXPECT_EQ(statement.State(), state);
+            EXPECT_EQ(statuses, expected);
+            const auto refused = std::ranges::find(expected, kBad) - expected.begin() + 1;
+            EXPECT_EQ(processed, static_cast<SQLULEN>(refused));
+            EXPECT_EQ(statement.RecordRows(), std::vector<SQLLEN>{refused});
+        }
+    }
+    ExpectInStep();
 }
 
 TEST_F(Execute, ADirectArrayThatFailsInPartIsDescribedBeforeItsCounts) {

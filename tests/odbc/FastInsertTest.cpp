@@ -136,6 +136,24 @@ TEST_F(FastInsert, AnOnlyRowThatFailsItsCheckIsAnErrorAndIsNotSent) {
     EXPECT_EQ(peer.Codes(), "HS CN PP");
 }
 
+// No set was executed, whether prepared or not, and each says why.
+TEST_F(FastInsert, AnArrayWhoseSetsAreAllRefusedIsAnErrorAndIsNotSent) {
+    Statement statement(connection);
+    Prepare(statement);
+    Bind(statement, {-1, kHighestId + 1, kHighestId + 2});
+    for (const bool direct : {false, true}) {
+        SCOPED_TRACE(direct ? "direct" : "prepared");
+        statuses.assign(statuses.size(), kGood);
+        EXPECT_EQ(direct ? statement.Execute("INSERT INTO t VALUES (?, ?)") : statement.Execute(), SQL_ERROR);
+        EXPECT_EQ(statuses, std::vector<SQLUSMALLINT>(3, kBad));
+        EXPECT_EQ(processed, 3U);
+        EXPECT_EQ(statement.RecordRows(), (std::vector<SQLLEN>{1, 2, 3}));
+        EXPECT_EQ(statement.State(), "23000");
+        EXPECT_TRUE(statement.Error(3).message.ends_with("value = 1000002")) << statement.Error(3);
+    }
+    EXPECT_EQ(peer.Codes(), "HS CN PP");
+}
+
 // Only the arguments of a procedure call have defaults to take; no row is left out for it.
 TEST_F(FastInsert, ADefaultValueIsRefusedBeforeAnythingIsSent) {
     Statement statement(connection);
@@ -181,6 +199,56 @@ TEST_F(FastInsert, TextIsMeasuredAndCutAsOnTheWayOfOtherInserts) {
     EXPECT_EQ(statement.RowCount(), 1);
 }
 
+// Pieces make one value, measured against the column as a whole.
+TEST_F(FastInsert, TextInPiecesIsMeasuredAsOneValue) {
+    Statement statement(connection);
+    Prepare(statement);
+    Bind(statement, {7});
+    records[0].nameLength = SQL_DATA_AT_EXEC;
+    std::string half(kLongestName / 2, 'x'), more = half + "y";
+    for (std::string* second : {&more, &half}) {
+        SQLPOINTER token = nullptr;
+        ASSERT_EQ(statement.Execute(), SQL_NEED_DATA);
+        ASSERT_EQ(SQLParamData(statement, &token), SQL_NEED_DATA);
+        statement.Must(SQLPutData(statement, half.data(), SQL_NTS));
+        statement.Must(SQLPutData(statement, second->data(), SQL_NTS));
+        if (second == &more) {
+            EXPECT_EQ(SQLParamData(statement, &token), SQL_ERROR);
+            EXPECT_TRUE(statement.Message().ends_with("Field t.name value = " + std::string(80, 'x') + "..."))
+                << statement.Error();
+            continue;
+        }
+        peer.Expect("PU").Body(Head(1, 2) + List(7, Group(half + half))).Reply(kOk, List(1));
+        statement.Must(SQLParamData(statement, &token));
+    }
+}
+
+// Bytes given at execution, in one piece or in several, go as bound bytes do.
+TEST_F(FastInsert, BytesSuppliedAtExecutionGoAsBoundOnes) {
+    peer.Expect("PP").Reply(kOk,
+                            List(kFastInsert, 0, 1) +
+                                ParameterBlock({{SQL_VARBINARY, 8, 0, 1, List(1, 0, Null, Null, "t", "b")}}) +
+                                List(Item(ItemType::String8, List(Undefined))));
+    Statement statement(connection);
+    statement.Must(statement.Prepare("INSERT INTO t VALUES (?)"));
+    std::string bytes = Hex("00 FF 01");
+    SQLLEN length = 3;
+    statement.Must(SQLBindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_VARBINARY, 8, 0,
+                                    bytes.data(), 0, &length));
+    peer.Expect("PU").Reply(kOk, List(1));
+    statement.Must(statement.Execute());
+    const std::string bound = peer.Last("PU").body;
+
+    length = SQL_DATA_AT_EXEC;
+    SQLPOINTER token = nullptr;
+    ASSERT_EQ(statement.Execute(), SQL_NEED_DATA);
+    ASSERT_EQ(SQLParamData(statement, &token), SQL_NEED_DATA);
+    statement.Must(SQLPutData(statement, bytes.data(), 2));
+    statement.Must(SQLPutData(statement, bytes.data() + 2, 1));
+    peer.Expect("PU").Body(bound).Reply(kOk, List(1));
+    statement.Must(SQLParamData(statement, &token));
+}
+
 TEST_F(FastInsert, TheServersRowNumbersAreMappedBackToTheApplicationsRows) {
     constexpr int kDuplicateKey = 119;
     const struct {
@@ -218,6 +286,39 @@ TEST_F(FastInsert, TheServersRowNumbersAreMappedBackToTheApplicationsRows) {
         EXPECT_EQ(statement.RecordRows(), recordRows);
         EXPECT_EQ(processed, statuses.size()) << "the refused sets were processed too";
         EXPECT_EQ(statement.RowCount(), inserted);
+    }
+}
+
+// Each record says why its own set was refused, and keeps saying it whatever is refused afterwards.
+TEST_F(FastInsert, EachRefusedSetKeepsItsOwnReasonAndValue) {
+    Statement statement(connection), other(connection);
+    Prepare(statement);
+    Bind(statement, {-1, 1, kHighestId + 1, 3, 4});
+    records[3].nameLength = SQL_DATA_AT_EXEC;
+    peer.Expect("PU").Body(Head(2, 2) + List(1, Group("n"), 4, Group("n"))).Reply(kOk, List(0));
+    EXPECT_EQ(statement.Execute(), SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(statuses, (std::vector<SQLUSMALLINT>{kBad, kGood, kBad, kBad, kGood}));
+    EXPECT_EQ(statement.RecordRows(), (std::vector<SQLLEN>{1, 3, 4}));
+
+    // Another statement's refusal on the same connection.
+    SQLINTEGER id = kHighestId + 2;
+    char name[] = "n";
+    other.Must(other.Prepare("INSERT INTO t VALUES (?, ?)"));  // from the connection's cache
+    other.Must(SQLBindParameter(other, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &id, 0, nullptr));
+    other.Must(SQLBindParameter(other, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, kLongestName, 0, name,
+                                sizeof name, nullptr));
+    EXPECT_EQ(other.Execute(), SQL_ERROR);
+    EXPECT_TRUE(other.Message().ends_with("Field t.id value = 1000002")) << other.Error();
+
+    const std::pair<std::string, std::string> expected[] = {
+        {"23000", "Field t.id value = -1"},
+        {"23000", "Field t.id value = 1000001"},
+        {"HYC00", ""},
+    };
+    for (SQLSMALLINT record = 1; record <= 3; ++record) {
+        const auto& [state, text] = expected[record - 1];
+        EXPECT_EQ(statement.Error(record).state, state) << statement.Error(record);
+        EXPECT_TRUE(statement.Error(record).message.ends_with(text)) << statement.Error(record);
     }
 }
 

@@ -129,6 +129,45 @@ TEST_F(Streams, PiecesGoAsTheyComeAndTheStreamsIdIsTheValue) {
     }
 }
 
+// Character and binary data for a character or binary column that is no stream, the pieces joined; other data
+// comes in one piece only.
+TEST_F(Streams, PiecesOfAValueThatIsNoStreamAreJoined) {
+    const std::string wide = BytesOf(L"a€b");
+    const struct {
+        int cType, boundType, describedType;
+        std::vector<std::string> pieces;
+        Raw sent;  // nothing when the second piece is refused
+    } cases[] = {
+        {SQL_C_CHAR, SQL_VARCHAR, SQL_VARCHAR, {"abc", "", "def"}, Text("abcdef")},
+        {SQL_C_CHAR, SQL_LONGVARCHAR, SQL_VARCHAR, {"Z\xC3", "\xBCrich"}, Text("Zürich")},
+        {SQL_C_WCHAR, SQL_WVARCHAR, SQL_WVARCHAR, {wide.substr(0, 5), wide.substr(5)}, Text("a€b")},
+        {SQL_C_BINARY, SQL_VARBINARY, SQL_VARBINARY, {Hex("00 FF"), Hex("01")}, String8(Hex("00 FF 01"))},
+        {SQL_C_BINARY, SQL_CHAR, SQL_CHAR, {"ab", "c"}, String8("abc")},
+        {SQL_C_CHAR, SQL_INTEGER, SQL_INTEGER, {"1", "2"}, {}},
+        {SQL_C_CHAR, SQL_VARCHAR, kServerDate, {"2024-", "01-05"}, {}},
+        {SQL_C_SLONG, SQL_VARCHAR, SQL_VARCHAR, {std::string(4, '\1'), std::string(4, '\2')}, {}},
+    };
+    Open();
+    Statement statement(connection);
+    for (const auto& test : cases) {
+        SCOPED_TRACE(&test - cases);
+        Prepare(statement, {{test.describedType, 10}});
+        BindAtExecution(statement, 1, test.cType, test.boundType);
+        ASSERT_EQ(statement.Execute(), SQL_NEED_DATA);
+        ExpectAskedFor(statement, 1);
+        statement.Must(Put(statement, test.pieces.front()));
+        if (test.sent.bytes.empty()) {
+            EXPECT_EQ(Put(statement, test.pieces.back()), SQL_ERROR);
+            EXPECT_EQ(statement.State(), "HY019");
+            statement.Must(SQLCancel(statement));
+            continue;
+        }
+        for (size_t i = 1; i < test.pieces.size(); ++i) statement.Must(Put(statement, test.pieces[i]));
+        peer.Expect("PU").Body(Update(test.sent)).Reply(kOk, List(1));
+        statement.Must(Finish(statement));
+    }
+}
+
 TEST_F(Streams, EachParameterIsAskedForInEveryExecution) {
     Open();
     Statement statement(connection);
@@ -144,7 +183,7 @@ TEST_F(Streams, EachParameterIsAskedForInEveryExecution) {
         ExpectAskedFor(statement, 1);
         statement.Must(SQLPutData(statement, &number, 0));
         EXPECT_EQ(SQLPutData(statement, &number, 0), SQL_ERROR);
-        EXPECT_EQ(statement.Native(), 22003);
+        EXPECT_EQ(statement.State(), "HY019");
         ExpectAskedFor(statement, 2);
         statement.Must(SQLPutData(statement, nullptr, 0));
         ExpectAskedFor(statement, 3);
