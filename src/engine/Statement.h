@@ -302,7 +302,8 @@ private:
     SQLRETURN FetchForward(const Rowset& rowset, SQLULEN& rowCount, SQLUSMALLINT* rowStatus);
     void DeliverRow(const Rowset& rowset, SQLULEN row, SQLUSMALLINT* rowStatus, SQLRETURN& outcome);
     SQLRETURN ProcessRow(const Rowset& rowset, SQLULEN row);
-    SQLRETURN RecordValueFailure(ErrorNumber code, std::size_t number, const Rowset& rowset, SQLULEN row);
+    SQLRETURN RecordValueFailure(ErrorNumber code, std::size_t number, SQLULEN row);
+    void PutRowErrorFirst(SQLULEN row);
     void DumpColumns(const Rowset& rowset) const;
 
     // ---- StatementScroll.cpp

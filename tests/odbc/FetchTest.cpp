@@ -15,7 +15,17 @@ const std::vector<ColumnInfo> kIdAndName = {{"id", SQL_INTEGER, 10}, {"name"}};
 
 class Fetch : public QueryFixture<wchar_t> {
 protected:
-    Fetch() { Connect(); }
+    Fetch() { Connect({}, "STATIC CURSORS=1"); }
+
+    // A direct query whose rows come whole: with the execution, or upon the first static fetch of `size`.
+    void ExpectRows(bool scrolls, const std::string& description, int size, const std::string& rows) {
+        if (!scrolls) {
+            peer.Expect("DQ").Reply(status::kOk, description).Reply(status::kNoMoreData, rows);
+            return;
+        }
+        peer.Expect("DX").Reply(status::kOk, description);
+        peer.Expect("FX").Body(List(1, size)).Reply(status::kNoMoreData, List(1, size) + rows);
+    }
 
     Statement statement{connection};
 };
@@ -306,9 +316,58 @@ TEST_F(Rowset, ABadValueSpoilsOnlyItself) {
     EXPECT_THAT(ids, ElementsAre(kUntouched, 2, 3));
     EXPECT_THAT(lengths, ElementsAre(1, 8, 1));
     EXPECT_STREQ(names[1], "too");
-    EXPECT_THAT(statuses, testing::Each(SQL_ROW_SUCCESS_WITH_INFO));
+    EXPECT_THAT(statuses, ElementsAre(SQL_ROW_ERROR, SQL_ROW_SUCCESS_WITH_INFO, SQL_ROW_SUCCESS_WITH_INFO));
     EXPECT_THAT(Records(), ElementsAre(ElementsAre(error::kOutOfRange, 1, 1), ElementsAre(1004, 2, 2),
                                        ElementsAre(1007, 3, 1)));
+}
+
+// A row whose buffer does not hold its value is in error, on either kind of cursor and with any rowset size.
+TEST_F(Fetch, ARowWhoseValueCannotBeConvertedIsInError) {
+    const char* values[] = {"1", "abc", "3", "99999999999"};
+    peer.Always("CU");
+    for (const bool scrolls : {false, true}) {
+        Statement rows(connection);
+        SQLINTEGER numbers[4] = {-1, -1, -1, -1};
+        SQLUSMALLINT rowStatus[4] = {};
+        rows.Must(rows.Set(SQL_ATTR_CURSOR_TYPE, scrolls ? SQL_CURSOR_STATIC : SQL_CURSOR_FORWARD_ONLY));
+        rows.Must(rows.Set(SQL_ATTR_ROW_ARRAY_SIZE, 4));
+        rows.Must(rows.SetPointer(SQL_ATTR_ROW_STATUS_PTR, rowStatus));
+        rows.Must(SQLBindCol(rows, 1, SQL_C_SLONG, numbers, 0, nullptr));
+        const std::string rowsBlock = List(values[0], values[1], values[2], values[3]);
+        ExpectRows(scrolls, kQueryDescription, 4, rowsBlock);
+        rows.Must(rows.Execute(kQuery));
+
+        EXPECT_EQ(rows.Fetch(), SQL_SUCCESS_WITH_INFO) << scrolls;
+        EXPECT_THAT(rowStatus, ElementsAre(SQL_ROW_SUCCESS, SQL_ROW_ERROR, SQL_ROW_SUCCESS, SQL_ROW_ERROR));
+        EXPECT_EQ(numbers[0], 1);
+        EXPECT_EQ(numbers[2], 3);
+        EXPECT_EQ(rows.RecordRows(), (std::vector<SQLLEN>{2, 4}));
+        EXPECT_EQ(rows.State(), "22018");
+        EXPECT_EQ(rows.Error(2).state, "22003");
+    }
+}
+
+TEST_F(Fetch, ARowOfItsOwnIsNamedInTheRecordOfItsFailure) {
+    peer.Always("CU");
+    for (const bool scrolls : {false, true}) {
+        Statement rows(connection);
+        SQLINTEGER id = 0;
+        SQLINTEGER number = 0;
+        rows.Must(rows.Set(SQL_ATTR_CURSOR_TYPE, scrolls ? SQL_CURSOR_STATIC : SQL_CURSOR_FORWARD_ONLY));
+        rows.Must(SQLBindCol(rows, 1, SQL_C_SLONG, &id, 0, nullptr));
+        rows.Must(SQLBindCol(rows, 2, SQL_C_SLONG, &number, 0, nullptr));
+        const std::string row = List(7, "abc");
+        ExpectRows(scrolls, ColumnBlock(kIdAndName) + ParameterBlock(), 1, row);
+        rows.Must(rows.Execute(kQuery));
+
+        EXPECT_EQ(rows.Fetch(), SQL_ERROR) << scrolls;
+        EXPECT_EQ(id, 7);
+        EXPECT_EQ(rows.State(), "22018");
+        SQLINTEGER column = 0;
+        SQLGetDiagFieldW(SQL_HANDLE_STMT, rows, 1, SQL_DIAG_COLUMN_NUMBER, &column, 0, nullptr);
+        EXPECT_EQ(rows.RecordRows(), std::vector<SQLLEN>{1});
+        EXPECT_EQ(column, 2);
+    }
 }
 
 TEST_F(Rowset, ARowAfterOneThatFailedLandsInItsOwnElement) {
