@@ -204,8 +204,9 @@ SQLRETURN Statement::MoreResults() {
     const bool sameLink = rows_.link == ownerConnection->linkCount;
     ForgetResult();
     streamId = kNoStream;
-    columnList.clear();
-    result.columnCount = boundColumnCount = 0;
+    // The descriptions go with the result; the application's bindings stay for the next one.
+    columnList.resize(boundColumnCount);
+    result.columnCount = 0;
     if (!CheckConnected()) return SQL_ERROR;
     if (!sameLink) return Fail(kLinkFailure);
     if (ownerConnection->IsOpenForAnother(cursor_.serverCursor, this)) return SQL_NO_DATA;

@@ -329,6 +329,40 @@ TEST_F(Calls, ACountOfNoRowsIsACount) {
     }
 }
 
+// A binding lasts until the application changes it, however many results come and go.
+TEST_F(Calls, EachResultFillsTheColumnsThatAreBound) {
+    Open();
+    Statement statement(connection);
+    SQLINTEGER value = -1;
+    statement.Must(SQLBindCol(statement, 1, SQL_C_SLONG, &value, 0, nullptr));
+    const auto result = [](int first, int second) {
+        return List(kResultSet) + ColumnBlock({{"n", SQL_INTEGER, 10}}) + List(first, second);
+    };
+    const auto fetched = [&] {
+        std::vector<SQLINTEGER> values;
+        for (SQLRETURN code; (code = statement.Fetch()) != SQL_NO_DATA; values.push_back(value))
+            statement.Must(code);
+        return values;
+    };
+    peer.Expect("DS").Reply(kOk, List(kSeveral) + CallParameterBlock());
+    peer.Expect("MS").Reply(kNoMoreData, result(1, 2));
+    statement.Must(statement.Execute("{call p}"));
+    EXPECT_EQ(fetched(), (std::vector<SQLINTEGER>{1, 2}));
+
+    peer.Expect("MR").Reply(kNoMoreData, result(30, 40));
+    statement.Must(SQLMoreResults(statement));
+    EXPECT_EQ(fetched(), (std::vector<SQLINTEGER>{30, 40}));
+    peer.Expect("MR").Reply(kNoMoreData, List(kNoFurtherResult));
+    EXPECT_EQ(SQLMoreResults(statement), SQL_NO_DATA);
+
+    peer.Expect("MS").Reply(kNoMoreData, result(5, 6));
+    statement.Must(statement.Execute());
+    EXPECT_EQ(fetched(), (std::vector<SQLINTEGER>{5, 6}));
+    peer.Expect("MR").Reply(kNoMoreData, List(kResultSet) + ColumnBlock({{"a"}, {"b"}}) + List("7", "x"));
+    statement.Must(SQLMoreResults(statement));
+    EXPECT_EQ(fetched(), std::vector<SQLINTEGER>{7});
+}
+
 // Closing the cursor gives up every result still to come; the next execution has its own.
 TEST_F(Calls, ClosingTheCursorDropsTheResultsStillToCome) {
     Open();
