@@ -1,6 +1,7 @@
 // From blocks of rows to the application's buffers: read-ahead, rowsets, and results that fail.
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <memory>
 
 #include "odbc/QueryFixture.h"
@@ -181,6 +182,42 @@ TEST_F(Fetch, OnlyAnExecutedQueryHasRows) {
     EXPECT_TRUE(Fails(statement, statement.Fetch(), error::kCursorState));
     Prepare(statement, kQuery, 1);
     EXPECT_TRUE(Fails(statement, statement.Fetch(), error::kCursorState));
+}
+
+// Without a result there is no cursor to fetch from, and a statement that is no query has no columns.
+TEST_F(Fetch, WithoutAResultTheFetchesFindNoCursorAndTheDescriptionsNoQuery) {
+    SQLINTEGER value = 0;
+    SQLULEN count = 0;
+    SQLUSMALLINT rowStatus = 0;
+    SQLSMALLINT type = 0;
+    const std::function<SQLRETURN()> fetches[] = {
+        [&] { return SQLFetch(statement); },
+        [&] { return SQLFetchScroll(statement, SQL_FETCH_NEXT, 0); },
+        [&] { return SQLExtendedFetch(statement, SQL_FETCH_NEXT, 0, &count, &rowStatus); },
+        [&] { return SQLGetData(statement, 1, SQL_C_SLONG, &value, 0, nullptr); },
+    };
+    const std::function<SQLRETURN()> descriptions[] = {
+        [&] { return SQLDescribeColW(statement, 1, nullptr, 0, nullptr, &type, nullptr, nullptr, nullptr); },
+        [&] { return SQLColAttributeW(statement, 1, SQL_DESC_TYPE, nullptr, 0, nullptr, nullptr); },
+    };
+    const auto states = [](const std::function<SQLRETURN()>& call, const Statement& of) {
+        return call() == SQL_ERROR ? of.State() : "no error";
+    };
+
+    peer.Expect("DU").Reply(status::kOk, ParameterBlock() + List(1));
+    statement.Must(statement.Execute("UPDATE t SET a = 1"));
+    for (const SQLULEN version : {SQL_OV_ODBC3, SQL_OV_ODBC2}) {
+        environment.Must(SQLSetEnvAttr(environment, SQL_ATTR_ODBC_VERSION, AsPointer(version), 0));
+        for (const auto& fetch : fetches) EXPECT_EQ(states(fetch, statement), "24000") << version;
+        for (const auto& describe : descriptions)
+            EXPECT_EQ(states(describe, statement), version == SQL_OV_ODBC3 ? "07005" : "24000");
+    }
+
+    environment.Must(SQLSetEnvAttr(environment, SQL_ATTR_ODBC_VERSION, AsPointer(SQL_OV_ODBC3), 0));
+    statement.Must(SQLBindCol(statement, 1, SQL_C_SLONG, &value, 0, nullptr));
+    Open(statement, status::kNoMoreData, List("1"));
+    statement.Must(SQLCloseCursor(statement));
+    for (const auto& fetch : fetches) EXPECT_EQ(states(fetch, statement), "24000");
 }
 
 // ---- Fast select.
