@@ -85,6 +85,21 @@ class PyodbcTest(unittest.TestCase):
         with self.assertRaisesRegex(pyodbc.ProgrammingError, "42S02.*no such table: städte_nicht"):
             self.cursor.execute("SELECT * FROM städte_nicht")
 
+    def test_a_query_prepared_once_runs_on_when_its_table_changes(self):
+        self.cursor.execute("INSERT INTO t (id) VALUES (?)", 1)
+        self.connection.commit()
+        query = "SELECT * FROM t WHERE id = ?"
+        self.assertEqual(len(self.rows(query, 1)[0]), len(COLUMNS))
+        other = connect_in_utf8()
+        other.cursor().execute("ALTER TABLE t ADD COLUMN extra INTEGER")
+        other.commit()
+        other.close()
+        # pyodbc prepares the text only once, and is told once that its columns have changed.
+        with self.assertRaisesRegex(pyodbc.Error, "Result set mismatch"):
+            self.cursor.execute(query, 1)
+        self.assertEqual(len(self.rows(query, 1)[0]), len(COLUMNS) + 1)
+        self.assertEqual(self.cursor.description[-1][0], "extra")
+
     def test_two_byte_text_is_refused_and_never_stored(self):
         as_it_comes = pyodbc.connect(f"DSN={DSN}", autocommit=True).cursor()
         fast = connect_in_utf8().cursor()

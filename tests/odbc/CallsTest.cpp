@@ -403,7 +403,7 @@ TEST_F(Calls, APreparedCallWithSeveralResultsIsSentOnceMoreBeforeItRuns) {
     EXPECT_EQ(statement.Execute(), SQL_ERROR);
 }
 
-TEST_F(Calls, AForgottenCallIsSentAgainAndMustKeepItsColumns) {
+TEST_F(Calls, AForgottenCallIsSentAgainAndTellsOnceOfOtherColumns) {
     Open();
     Statement statement(connection);
     const std::string description = List(kRows) + kOneColumn + CallParameterBlock();
@@ -428,14 +428,19 @@ TEST_F(Calls, AForgottenCallIsSentAgainAndMustKeepItsColumns) {
 
     peer.Expect("SQ").Reply(kQueryUnknown);
     peer.Expect("DS")
+        .StatementId(4)
         .Reply(kOk, List(kRows) + ColumnBlock({{"b"}}) + CallParameterBlock())
         .Reply(kNoMoreData, List("row"));
-    peer.Expect("CU").StatementId(4);
     EXPECT_EQ(statement.Execute(), SQL_ERROR);
     EXPECT_EQ(statement.Native(), 478);
 
-    peer.Expect("DS").Reply(kOk, description).Reply(kNoMoreData, List("again"));
-    EXPECT_EQ(statement.Query("CALL p"), Rows{{"again"}});
+    // From then on the call is prepared with its new column.
+    peer.Expect("SQ").StatementId(4).Reply(kOk).Reply(kNoMoreData, List("new"));
+    statement.Must(statement.Execute());
+    SQLWCHAR name[8] = {};
+    statement.Must(SQLDescribeColW(statement, 1, name, 8, nullptr, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(name[0], L'b');
+    EXPECT_EQ(statement.FetchAll(), Rows{{"new"}});
 }
 
 TEST_F(Calls, TextInADialectIsSentAsItIs) {
