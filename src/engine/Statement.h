@@ -72,6 +72,9 @@ public:
     SQLRETURN MoreResults();
     SQLRETURN ProcessCatalogQuery(RequestCode code, std::initializer_list<std::wstring_view> names);
     SQLLEN RowCount() const;
+    // A finished execution's code as ODBC 3 has it: SQL_NO_DATA for a searched UPDATE or DELETE that
+    // changed no row. ODBC 2 knows no such answer.
+    SQLRETURN ChangeOutcome(SQLRETURN code) const;
 
     // ---- Values supplied at execution (StatementPutData.cpp).
 

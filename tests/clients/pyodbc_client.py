@@ -59,6 +59,13 @@ class PyodbcTest(unittest.TestCase):
         self.connection.rollback()
         self.assertEqual(self.rows("SELECT id FROM t WHERE id > ?", 0), [(1,)])
 
+    def test_a_change_of_no_row_counts_none(self):
+        self.cursor.execute("INSERT INTO t (id) VALUES (?)", 1)
+        self.assertEqual(self.cursor.execute("UPDATE t SET id = 2 WHERE id = 5").rowcount, 0)
+        self.assertEqual(self.cursor.execute("DELETE FROM t WHERE id = ?", 5).rowcount, 0)
+        self.assertEqual(self.cursor.execute("UPDATE t SET id = ? WHERE id = ?", 3, 1).rowcount, 1)
+        self.assertEqual(self.rows("SELECT id FROM t"), [(3,)])
+
     def test_catalog(self):
         self.assertEqual([row.table_name for row in self.cursor.tables()], ["t"])
         names = [row.column_name for row in self.cursor.columns("t")]

@@ -16,7 +16,7 @@ protected:
     }
 
     void DirectUpdate(Statement& statement, const std::string& sql, uint32_t cursor) {
-        peer.Expect("DU").StatementId(cursor).Reply(status::kOk, ParameterBlock() + List(0));
+        peer.Expect("DU").StatementId(cursor).Reply(status::kOk, ParameterBlock() + List(1));
         statement.Must(statement.Execute(sql));
     }
 
@@ -114,7 +114,7 @@ TEST_F(Cache, AFullCacheDropsItsFirstHundredFreeQueries) {
 
     second.Must(second.Prepare(text(102)));
     Run(first, 1);
-    peer.Expect("DU").StatementId(502).Reply(status::kOk, ParameterBlock() + List(0));
+    peer.Expect("DU").StatementId(502).Reply(status::kOk, ParameterBlock() + List(1));
     EXPECT_TRUE(evicted.Ok(evicted.Execute()));
 }
 
