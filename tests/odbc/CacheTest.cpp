@@ -310,4 +310,35 @@ TEST_F(Cache, AfterAMismatchTheStatementRunsTheQueryAsTheServerNowDescribesIt) {
     ExpectInStep();
 }
 
+// A binding lasts until the application changes it, whatever becomes of the result that it was made for.
+TEST_F(Cache, BindingsOutlastClosingExecutingAgainAndAChangedResult) {
+    char value[8] = {};
+    first.Must(SQLBindCol(first, 1, SQL_C_CHAR, value, sizeof value, nullptr));
+    const auto fetched = [&] {
+        first.Must(first.Fetch());
+        return std::string(value);
+    };
+    Prepare(first, kQuery, 1);
+    peer.Expect("PQ").Reply(status::kOk, List("one"));
+    first.Must(first.Execute());
+    EXPECT_EQ(fetched(), "one");
+    peer.Expect("CC");
+    first.Must(SQLCloseCursor(first));
+
+    Prepare(first, "SELECT b FROM u", 2);
+    peer.Expect("PQ").Reply(status::kNoMoreData, List("two"));
+    first.Must(first.Execute());
+    EXPECT_EQ(fetched(), "two");
+
+    peer.Expect("PQ").Reply(status::kQueryUnknown);
+    peer.Expect("DQ")
+        .Reply(status::kOk, ColumnBlock({{"b"}, {"c"}}) + ParameterBlock())
+        .Reply(status::kNoMoreData);
+    EXPECT_TRUE(Fails(first, first.Execute(), error::kMismatch));
+    peer.Expect("PQ").Reply(status::kNoMoreData, List("three", "x"));
+    first.Must(first.Execute());
+    EXPECT_EQ(fetched(), "three");
+    peer.Always("CU");
+}
+
 }  // namespace
