@@ -72,6 +72,9 @@ public:
     SQLRETURN MoreResults();
     SQLRETURN ProcessCatalogQuery(RequestCode code, std::initializer_list<std::wstring_view> names);
     SQLLEN RowCount() const;
+    // A finished execution's code as ODBC 3 has it: SQL_NO_DATA for a searched UPDATE or DELETE that
+    // changed no row. ODBC 2 knows no such answer.
+    SQLRETURN ChangeOutcome(SQLRETURN code) const;
 
     // ---- Values supplied at execution (StatementPutData.cpp).
 
@@ -306,7 +309,8 @@ private:
     SQLRETURN FetchForward(const Rowset& rowset, SQLULEN& rowCount, SQLUSMALLINT* rowStatus);
     void DeliverRow(const Rowset& rowset, SQLULEN row, SQLUSMALLINT* rowStatus, SQLRETURN& outcome);
     SQLRETURN ProcessRow(const Rowset& rowset, SQLULEN row);
-    SQLRETURN RecordValueFailure(ErrorNumber code, std::size_t number, const Rowset& rowset, SQLULEN row);
+    SQLRETURN RecordValueFailure(ErrorNumber code, std::size_t number, SQLULEN row);
+    void PutRowErrorFirst(SQLULEN row);
     void DumpColumns(const Rowset& rowset) const;
 
     // ---- StatementScroll.cpp

@@ -100,14 +100,14 @@ SQLRETURN Statement::StoredProcedureExecuteDirect(Direct reason) {
     const bool finished = *status == ReplyStatus::NoMoreData;
     if (!finished) ExpectCallRows();
     if (query.hasResultSet && reason == Direct::First) GetColumnInfo();
-    if (query.hasResultSet && reason == Direct::Again && !GetColumnInfoAnd404Check())
-        return ResultSetMismatch("Stored Procedure recompiled: Result Set Mismatch");
+    const bool sameColumns = !query.hasResultSet || reason == Direct::First || GetColumnInfoAnd404Check();
     GetParameterInfo();
     // A call prepared again is remembered even when it has already ended, or it would be prepared anew every
     // time.
     const bool remembered = reason == Direct::First ? !finished : query.hasResultSet;
     if (!IsStatic() && remembered)
         CachePrepare(query.hasResultSet && !rows_.lastBlockReceived, false, reason);
+    if (!sameColumns) return ResultSetMismatch("Stored Procedure recompiled: Result Set Mismatch");
     return finished ? FinishWithoutOutputs(tag) : ReadCallResults(tag);
 }
 
@@ -204,8 +204,9 @@ SQLRETURN Statement::MoreResults() {
     const bool sameLink = rows_.link == ownerConnection->linkCount;
     ForgetResult();
     streamId = kNoStream;
-    columnList.clear();
-    result.columnCount = boundColumnCount = 0;
+    // The descriptions go with the result; the application's bindings stay for the next one.
+    columnList.resize(boundColumnCount);
+    result.columnCount = 0;
     if (!CheckConnected()) return SQL_ERROR;
     if (!sameLink) return Fail(kLinkFailure);
     if (ownerConnection->IsOpenForAnother(cursor_.serverCursor, this)) return SQL_NO_DATA;

@@ -83,10 +83,11 @@ SQLRETURN Statement::SendDirect(Direct reason) {
 SQLRETURN Statement::ReadQueryReply(Direct reason, const char* tag) {
     Connection& connection = *ownerConnection;
     if (!IsStatic()) ExpectBlock(sent_.messageId);
+    bool sameColumns = true;
     if (reason == Direct::First) {
         ReadDescription(connection.IsFastSelectOption());
     } else {
-        if (!GetColumnInfoAnd404Check()) return ResultSetMismatch("Query recompiled: Result Set Mismatch");
+        sameColumns = GetColumnInfoAnd404Check();
         GetParameterInfo();
         if (connection.IsCacheFull()) connection.UpdateCache();
     }
@@ -97,15 +98,17 @@ SQLRETURN Statement::ReadQueryReply(Direct reason, const char* tag) {
         if (ReceiveFirstRows(tag) != SQL_SUCCESS) return SQL_ERROR;
         if (reason == Direct::First && !rows_.lastBlockReceived) RequestFetch(connection.NextMessageId());
     }
+    if (!sameColumns) return ResultSetMismatch("Query recompiled: Result Set Mismatch");
     OpenResult();
     return FinishExecution(tag);
 }
 
-// Rows of another shape must never reach buffers that were bound for the old one.
+// Rows of another shape must never reach buffers that were bound for the old one. The server has the new
+// query prepared, and the statement keeps it: the next execution runs it.
 SQLRETURN Statement::ResultSetMismatch(const char* reason) {
-    ReadAheadCleanup();
-    SetState(kPrepared);  // the server has the new query, and Drop is to release it
-    Drop();
+    SetState(kPrepared | kExecuted);
+    Close();
+    query.executeCount = 0;
     return Fail(kResultSetMismatch, "FourOFour", reason);
 }
 

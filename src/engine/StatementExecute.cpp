@@ -1,7 +1,9 @@
 // Executing a prepared statement, and reading what any execution came to.
 #include <algorithm>
 
+#include "engine/Environment.h"
 #include "engine/Statement.h"
+#include "engine/sql/Lexer.h"
 
 namespace Vantorell {
 namespace {
@@ -204,6 +206,21 @@ void Statement::RecordFailedSets() {
                                .rowNumber = static_cast<int>(set + 1),
                                .columnNumber = SQL_NO_COLUMN_NUMBER});
     }
+}
+
+SQLRETURN Statement::ChangeOutcome(SQLRETURN code) const {
+    if (code != SQL_SUCCESS || query.hasResultSet || result.rowsProcessed != 0 || IsCall(query.stmtType))
+        return code;
+    if (ownerConnection->ownerEnvironment->odbcVersion != SQL_OV_ODBC3) return code;
+    const TokenList tokens = Tokenize(query.sqlText, ownerConnection->server.quotedIdentifiers);
+    const auto first = std::find_if(tokens.begin(), tokens.end(),
+                                    [](const CToken& token) { return token.kind != TOKEN::Comment; });
+    if (first == tokens.end() || !first->IsAnyOf({L"UPDATE", L"DELETE"})) return code;
+    // A positioned change names the row that it changes.
+    const auto positioned =
+        std::adjacent_find(tokens.begin(), tokens.end(),
+                           [](const CToken& a, const CToken& b) { return a.Is(L"CURRENT") && b.Is(L"OF"); });
+    return positioned == tokens.end() ? SQL_NO_DATA : code;
 }
 
 SQLLEN Statement::RowCount() const {

@@ -177,17 +177,25 @@ bool Statement::GetColumnInfoAnd404Check() {
         return true;
     }
 
-    const std::size_t count = ReadCount(*currentReply, kColumnItems);
-    if (count != result.columnCount) return false;
-    for (std::size_t i = 0; i < count; ++i) {
-        Column& known = columnList[i];
-        Column fresh;
-        fresh.columnFlags.rowId = known.columnFlags.rowId;
-        ReadColumn(fresh, i + 1, kTag);
-        if (Description(fresh) != Description(known)) return false;
-        known.itemPosition = fresh.itemPosition;
-    }
-    return true;
+    const std::uint8_t* block = currentReply->currentItem;
+    const auto same = [&] {
+        const std::size_t count = ReadCount(*currentReply, kColumnItems);
+        if (count != result.columnCount) return false;
+        for (std::size_t i = 0; i < count; ++i) {
+            Column& known = columnList[i];
+            Column fresh;
+            fresh.columnFlags.rowId = known.columnFlags.rowId;
+            ReadColumn(fresh, i + 1, kTag);
+            if (Description(fresh) != Description(known)) return false;
+            known.itemPosition = fresh.itemPosition;
+        }
+        return true;
+    };
+    if (same()) return true;
+    // The application hears of it once; from then on the statement has the columns that the server describes.
+    currentReply->SetItem(block);
+    GetColumnInfo();
+    return false;
 }
 
 unsigned Statement::StatementHasID() const {

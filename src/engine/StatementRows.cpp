@@ -142,8 +142,10 @@ SQLRETURN Statement::ProcessRow(const Rowset& rowset, SQLULEN row) {
             Store(rowset.Element(column.indicatorPtr, indicatorStride, row), length);
         if (code != kOk) [[unlikely]] {
             result.currentColumn = bound.number;
-            outcome = RecordValueFailure(code, bound.number, rowset, row);
-            if (outcome == SQL_ERROR) return outcome;
+            const SQLRETURN failure = RecordValueFailure(code, bound.number, row);
+            if (failure == SQL_ERROR && outcome != SQL_ERROR) PutRowErrorFirst(row);
+            if (failure == SQL_ERROR && !IsValueError(errorCode)) return failure;
+            if (outcome != SQL_ERROR) outcome = failure;
         }
     }
     result.currentColumn = std::min(result.columnCount, boundColumnCount) + 1;
@@ -151,21 +153,34 @@ SQLRETURN Statement::ProcessRow(const Rowset& rowset, SQLULEN row) {
     return outcome;
 }
 
-// The record names the row by its place in the rowset, where the application looks for it.
-SQLRETURN Statement::RecordValueFailure(ErrorNumber code, std::size_t number, const Rowset& rowset,
-                                        SQLULEN row) {
+// The record names the row by its place in the rowset, where the application looks for it. A value that was
+// only cut leaves the row fetched with a warning; any other failure is the row's error, since its buffer does
+// not hold the value.
+SQLRETURN Statement::RecordValueFailure(ErrorNumber code, std::size_t number, SQLULEN row) {
     VEXA_TRACE(kTraceDetail, "ProcessRow", "Get* for column %u returned Native Error %d",
                static_cast<unsigned>(number), code);
     if (code == kTruncated && !IsVariableLength(columnList[number - 1].cType)) code = kFractionTruncated;
     errorCode = code = UndeliveredReason(code, kGeneralError);
-    if (IsValueError(code) && rowset.size == 1) return SQL_ERROR;
 
     const bool truncation = code == kTruncated || code == kFractionTruncated;
     // ODBC 2 announces each such record with one of its own.
     if (truncation && result.fetchComplete) diagRecords.push_back({{}, {}, kErrorInRow, -1, -1});
     diagRecords.push_back(
         {{}, std::exchange(errorText, {}), errorCode, static_cast<int>(row + 1), static_cast<int>(number)});
-    return truncation || IsValueError(code) ? SQL_SUCCESS_WITH_INFO : SQL_ERROR;
+    return truncation ? SQL_SUCCESS_WITH_INFO : SQL_ERROR;
+}
+
+// ODBC lists the first error of a row before the row's warnings, each of which ODBC 2 announces with a
+// record of no row.
+void Statement::PutRowErrorFirst(SQLULEN row) {
+    const auto ofRow = [&](const ErrorState& record) {
+        return record.rowNumber == static_cast<int>(row + 1);
+    };
+    auto first = diagRecords.end() - 1;
+    while (first != diagRecords.begin() &&
+           (ofRow(first[-1]) || (first[-1].errorCode == kErrorInRow && ofRow(*first))))
+        --first;
+    std::rotate(first, diagRecords.end() - 1, diagRecords.end());
 }
 
 // Shows every bound column. The buffer's length bounds the read, so a text buffer of no length shows no

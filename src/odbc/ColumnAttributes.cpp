@@ -188,7 +188,7 @@ constexpr Keyed<std::wstring_view (*)(const Column&)> kTextFields[] = {
 const Column* FindColumn(Statement& statement, SQLUSMALLINT number, const char* tag) {
     const std::size_t count = statement.result.columnCount;
     if (!statement.query.hasResultSet) {
-        statement.Fail(kInvalidCursorState, tag, "Statement not a SELECT");
+        statement.Fail(kNotCursorSpecification, tag, "Statement not a SELECT");
         return nullptr;
     }
     if (number == 0 || number > count) {

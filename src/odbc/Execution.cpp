@@ -30,7 +30,7 @@ SQLRETURN FinishExecution(Statement& statement, SQLRETURN code, const char* func
     // A prepared call's records stand in the procedure's order, where only their ordinals find them.
     const bool preparedCall = IsCall(statement.query.stmtType) && statement.Is(kPrepared);
     if (code == SQL_ERROR && !preparedCall) statement.query.namedParameters = false;
-    return code;
+    return statement.ChangeOutcome(code);
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ SQLRETURN SQLParamData(SQLHSTMT handle, SQLPOINTER* token) {
         void* wanted = nullptr;
         const SQLRETURN code = statement.ParamData(&wanted);
         if (code == SQL_NEED_DATA) Output(token, wanted);
-        return code;
+        return statement.ChangeOutcome(code);
     });
 }
 

@@ -75,6 +75,8 @@ SQLRETURN SQLGetData(SQLHSTMT handle, SQLUSMALLINT number, SQLSMALLINT cType, SQ
                      SQLLEN* indicator) {
     const auto get = [&](Statement& statement) {
         const Result& result = statement.result;
+        if (!statement.query.hasResultSet || !statement.Is(kExecuted)) [[unlikely]]
+            return statement.Fail(kInvalidCursorState, "SQLGetData", "Invalid cursor state");
         if (number == 0 || number > result.columnCount) [[unlikely]] {
             VEXA_TRACE(kTraceError, "SQLGetData", "Column out of range (# cols. = %zu last col. read = %zu)",
                        result.columnCount, result.currentColumn);

@@ -61,6 +61,7 @@ constexpr Message kMessages[] = {
     {1096, L"Information type out of range", {L"HY096", L"S1096"}},
     {1109, L"Invalid cursor position", {L"HY109", L"S1109"}},
     {7001, L"Wrong number of parameters", {L"07001", L"07001"}},
+    {7005, L"Prepared statement not a cursor-specification", {L"07005", L"24000"}},
     {7006, L"Restricted data type attribute violation", {L"07006", L"07006"}},
     {7501, L"Invalid use of default parameter", {L"07S01", L"07S01"}},
     {8002, L"Connection name in use", {L"08002", L"08002"}},
@@ -86,7 +87,7 @@ constexpr Message kMessages[] = {
     {22003, L"Numeric value out of range", {L"22003", L"22003"}},
     {22005, L"Error in assignment", {L"22018", L"22005"}},
     {22007, L"Invalid datetime format", {L"22007", L"22007"}},
-    {24000, L"Invalid cursor state", {L"07005", L"24000"}},
+    {24000, L"Invalid cursor state", {L"24000", L"24000"}},
     {25000, L"Invalid transaction state", {L"25000", L"25000"}},
 
     // The SQL keywords.

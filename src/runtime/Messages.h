@@ -45,6 +45,7 @@ inline constexpr ErrorNumber kInvalidFieldIdentifier = 1091;  // HY091
 inline constexpr ErrorNumber kInvalidInformationType = 1096;  // HY096
 inline constexpr ErrorNumber kInvalidCursorPosition = 1109;   // HY109
 inline constexpr ErrorNumber kWrongParameterCount = 7001;
+inline constexpr ErrorNumber kNotCursorSpecification = 7005;  // what describes a result, where there is none
 inline constexpr ErrorNumber kRestrictedConversion = 7006;
 inline constexpr ErrorNumber kDefaultParameterMisuse = 7501;  // 07S01, its S read as a 5
 inline constexpr ErrorNumber kConnectionInUse = 8002;

@@ -22,6 +22,8 @@ $db->commit;
 is_deeply($db->selectall_arrayref('SELECT * FROM t ORDER BY id'), \@rows, 'values and NULLs come back');
 
 is($db->do('DELETE FROM t WHERE id > ?', undef, 0), 2, 'a delete counts its rows');
+is($db->do('DELETE FROM t WHERE id > ?', undef, 0), '0E0', 'a delete of no row counts none');
+is($db->do('UPDATE t SET id = 1 WHERE id < 0'), '0E0', 'and so does an update');
 $db->rollback;
 is($db->selectrow_array('SELECT COUNT(*) FROM t'), 2, 'a rollback restores them');
 

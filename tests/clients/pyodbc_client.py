@@ -62,6 +62,13 @@ class PyodbcTest(unittest.TestCase):
         self.connection.rollback()
         self.assertEqual(self.rows("SELECT id FROM t WHERE id > ?", 0), [(1,)])
 
+    def test_a_change_of_no_row_counts_none(self):
+        self.cursor.execute("INSERT INTO t (id) VALUES (?)", 1)
+        self.assertEqual(self.cursor.execute("UPDATE t SET id = 2 WHERE id = 5").rowcount, 0)
+        self.assertEqual(self.cursor.execute("DELETE FROM t WHERE id = ?", 5).rowcount, 0)
+        self.assertEqual(self.cursor.execute("UPDATE t SET id = ? WHERE id = ?", 3, 1).rowcount, 1)
+        self.assertEqual(self.rows("SELECT id FROM t"), [(3,)])
+
     def test_catalog(self):
         self.assertEqual([row.table_name for row in self.cursor.tables()], ["t"])
         names = [row.column_name for row in self.cursor.columns("t")]
@@ -117,6 +124,21 @@ class PyodbcTest(unittest.TestCase):
             self.cursor.execute("INSERT INTO p (v) VALUES (?)", "x" * 1001)
         self.assertEqual(self.rows("SELECT big FROM p WHERE big IS NOT NULL"), [("é" * 32768,)])
         self.assertEqual(self.rows("SELECT v, b FROM p WHERE v IS NOT NULL"), [(text, data)])
+
+    def test_a_query_prepared_once_runs_on_when_its_table_changes(self):
+        self.cursor.execute("INSERT INTO t (id) VALUES (?)", 1)
+        self.connection.commit()
+        query = "SELECT * FROM t WHERE id = ?"
+        self.assertEqual(len(self.rows(query, 1)[0]), len(COLUMNS))
+        other = connect_in_utf8()
+        other.cursor().execute("ALTER TABLE t ADD COLUMN extra INTEGER")
+        other.commit()
+        other.close()
+        # pyodbc prepares the text only once, and is told once that its columns have changed.
+        with self.assertRaisesRegex(pyodbc.Error, "Result set mismatch"):
+            self.cursor.execute(query, 1)
+        self.assertEqual(len(self.rows(query, 1)[0]), len(COLUMNS) + 1)
+        self.assertEqual(self.cursor.description[-1][0], "extra")
 
     def test_two_byte_text_is_refused_and_never_stored(self):
         as_it_comes = pyodbc.connect(f"DSN={DSN}", autocommit=True).cursor()

@@ -16,7 +16,7 @@ protected:
     }
 
     void DirectUpdate(Statement& statement, const std::string& sql, uint32_t cursor) {
-        peer.Expect("DU").StatementId(cursor).Reply(status::kOk, ParameterBlock() + List(0));
+        peer.Expect("DU").StatementId(cursor).Reply(status::kOk, ParameterBlock() + List(1));
         statement.Must(statement.Execute(sql));
     }
 
@@ -114,7 +114,7 @@ TEST_F(Cache, AFullCacheDropsItsFirstHundredFreeQueries) {
 
     second.Must(second.Prepare(text(102)));
     Run(first, 1);
-    peer.Expect("DU").StatementId(502).Reply(status::kOk, ParameterBlock() + List(0));
+    peer.Expect("DU").StatementId(502).Reply(status::kOk, ParameterBlock() + List(1));
     EXPECT_TRUE(evicted.Ok(evicted.Execute()));
 }
 
@@ -255,35 +255,90 @@ TEST_F(Cache, NeitherUnbindingNorAnEarlierWiderResultMakesAMismatch) {
     EXPECT_TRUE(first.Ok(first.Execute()));
 }
 
-TEST_F(Cache, AMismatchDropsTheQueryAndLeavesTheStatementUsable) {
+// The application hears once that the columns have changed. From then on the statement is prepared as the
+// server now describes it, and its next execution runs that query and reports the new columns.
+TEST_F(Cache, AfterAMismatchTheStatementRunsTheQueryAsTheServerNowDescribesIt) {
     const std::vector<ColumnInfo> changes[] = {
-        {{"a"}, {"b"}},
+        {{"a"}, {"m"}},
         {{"renamed"}},
         {{"a", SQL_INTEGER}},
         {{.name = "a", .precision = 51}},
         {{.name = "a", .table = "other"}},
         {{.name = "a", .flags = Hex("01")}},
     };
+    peer.Always("CU");
     uint32_t cursor = 1;
-    for (const auto& columns : changes) {
-        // The statement takes the number that its last query gave back.
-        Prepare(first, kQuery, cursor);
-        Run(first, cursor++);
-        peer.Expect("PQ").Reply(status::kQueryUnknown);
-        peer.Expect("DQ")
-            .Reply(status::kOk, ColumnBlock(columns) + ParameterBlock())
-            .Reply(status::kOk, List("stale", "stale"));
-        peer.Expect("CU").StatementId(cursor);
-        EXPECT_TRUE(Fails(first, first.Execute(), error::kMismatch));
-        EXPECT_TRUE(Fails(first, first.Fetch(), error::kCursorState));
-    }
+    for (const bool scrolls : {false, true}) {
+        for (const auto& columns : changes) {
+            Statement statement(connection);
+            statement.Must(statement.Set(SQL_ATTR_CURSOR_TYPE, scrolls ? SQL_CURSOR_STATIC : 0));
+            peer.Expect("PP").Reply(status::kOk, kQueryDescription);
+            statement.Must(statement.Prepare(kQuery + std::to_string(cursor)));
+            const std::string ran = scrolls ? "EX" : "PQ";
+            peer.Expect(ran).Reply(status::kNoMoreData, scrolls ? "" : List("row"));
+            statement.Must(statement.Execute());
+            if (scrolls) peer.Expect("CC");
+            statement.Must(statement.Close());
 
-    // Its reply buffers have not gone to the next statement.
-    Statement third(connection);
-    Open(first, status::kNoMoreData, List("mine"));
-    Open(third, status::kNoMoreData, List("theirs"));
-    EXPECT_EQ(Next(first), "mine");
-    EXPECT_EQ(Next(third), "theirs");
+            // Another connection has changed the table.
+            const char* direct = scrolls ? "DX" : "DQ";
+            peer.Expect(ran).Reply(status::kQueryUnknown);
+            {
+                auto preparedAgain = peer.Expect(direct);
+                preparedAgain.Reply(status::kOk, ColumnBlock(columns) + ParameterBlock());
+                if (!scrolls) preparedAgain.Reply(status::kOk, List("stale", "stale"));
+            }
+            peer.Expect("CC");
+            EXPECT_TRUE(Fails(statement, statement.Execute(), error::kMismatch));
+            EXPECT_TRUE(Fails(statement, statement.Fetch(), error::kCursorState));
+            const uint32_t queryAgain = peer.Last(direct).statementId;
+            EXPECT_EQ(peer.Last("CC").statementId, queryAgain);
+
+            peer.Expect(ran)
+                .StatementId(queryAgain)
+                .Reply(status::kNoMoreData, scrolls ? "" : List("x", "y"));
+            statement.Must(statement.Execute());
+            SQLSMALLINT count = 0;
+            statement.Must(SQLNumResultCols(statement, &count));
+            EXPECT_EQ(count, std::ssize(columns));
+            if (!scrolls) {
+                EXPECT_EQ(statement.FetchAll().size(), columns.size() == 2 ? 1U : 2U);
+            }
+            ++cursor;
+        }
+    }
+    ExpectInStep();
+}
+
+// A binding lasts until the application changes it, whatever becomes of the result that it was made for.
+TEST_F(Cache, BindingsOutlastClosingExecutingAgainAndAChangedResult) {
+    char value[8] = {};
+    first.Must(SQLBindCol(first, 1, SQL_C_CHAR, value, sizeof value, nullptr));
+    const auto fetched = [&] {
+        first.Must(first.Fetch());
+        return std::string(value);
+    };
+    Prepare(first, kQuery, 1);
+    peer.Expect("PQ").Reply(status::kOk, List("one"));
+    first.Must(first.Execute());
+    EXPECT_EQ(fetched(), "one");
+    peer.Expect("CC");
+    first.Must(SQLCloseCursor(first));
+
+    Prepare(first, "SELECT b FROM u", 2);
+    peer.Expect("PQ").Reply(status::kNoMoreData, List("two"));
+    first.Must(first.Execute());
+    EXPECT_EQ(fetched(), "two");
+
+    peer.Expect("PQ").Reply(status::kQueryUnknown);
+    peer.Expect("DQ")
+        .Reply(status::kOk, ColumnBlock({{"b"}, {"c"}}) + ParameterBlock())
+        .Reply(status::kNoMoreData);
+    EXPECT_TRUE(Fails(first, first.Execute(), error::kMismatch));
+    peer.Expect("PQ").Reply(status::kNoMoreData, List("three", "x"));
+    first.Must(first.Execute());
+    EXPECT_EQ(fetched(), "three");
+    peer.Always("CU");
 }
 
 }  // namespace

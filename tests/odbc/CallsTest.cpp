@@ -349,6 +349,40 @@ TEST_F(Calls, ACountOfNoRowsIsACount) {
     }
 }
 
+// A binding lasts until the application changes it, however many results come and go.
+TEST_F(Calls, EachResultFillsTheColumnsThatAreBound) {
+    Open();
+    Statement statement(connection);
+    SQLINTEGER value = -1;
+    statement.Must(SQLBindCol(statement, 1, SQL_C_SLONG, &value, 0, nullptr));
+    const auto result = [](int first, int second) {
+        return List(kResultSet) + ColumnBlock({{"n", SQL_INTEGER, 10}}) + List(first, second);
+    };
+    const auto fetched = [&] {
+        std::vector<SQLINTEGER> values;
+        for (SQLRETURN code; (code = statement.Fetch()) != SQL_NO_DATA; values.push_back(value))
+            statement.Must(code);
+        return values;
+    };
+    peer.Expect("DS").Reply(kOk, List(kSeveral) + CallParameterBlock());
+    peer.Expect("MS").Reply(kNoMoreData, result(1, 2));
+    statement.Must(statement.Execute("{call p}"));
+    EXPECT_EQ(fetched(), (std::vector<SQLINTEGER>{1, 2}));
+
+    peer.Expect("MR").Reply(kNoMoreData, result(30, 40));
+    statement.Must(SQLMoreResults(statement));
+    EXPECT_EQ(fetched(), (std::vector<SQLINTEGER>{30, 40}));
+    peer.Expect("MR").Reply(kNoMoreData, List(kNoFurtherResult));
+    EXPECT_EQ(SQLMoreResults(statement), SQL_NO_DATA);
+
+    peer.Expect("MS").Reply(kNoMoreData, result(5, 6));
+    statement.Must(statement.Execute());
+    EXPECT_EQ(fetched(), (std::vector<SQLINTEGER>{5, 6}));
+    peer.Expect("MR").Reply(kNoMoreData, List(kResultSet) + ColumnBlock({{"a"}, {"b"}}) + List("7", "x"));
+    statement.Must(SQLMoreResults(statement));
+    EXPECT_EQ(fetched(), std::vector<SQLINTEGER>{7});
+}
+
 // Closing the cursor gives up every result still to come; the next execution has its own.
 TEST_F(Calls, ClosingTheCursorDropsTheResultsStillToCome) {
     Open();
@@ -389,7 +423,7 @@ TEST_F(Calls, APreparedCallWithSeveralResultsIsSentOnceMoreBeforeItRuns) {
     EXPECT_EQ(statement.Execute(), SQL_ERROR);
 }
 
-TEST_F(Calls, AForgottenCallIsSentAgainAndMustKeepItsColumns) {
+TEST_F(Calls, AForgottenCallIsSentAgainAndTellsOnceOfOtherColumns) {
     Open();
     Statement statement(connection);
     const std::string description = List(kRows) + kOneColumn + CallParameterBlock();
@@ -414,14 +448,19 @@ TEST_F(Calls, AForgottenCallIsSentAgainAndMustKeepItsColumns) {
 
     peer.Expect("SQ").Reply(kQueryUnknown);
     peer.Expect("DS")
+        .StatementId(4)
         .Reply(kOk, List(kRows) + ColumnBlock({{"b"}}) + CallParameterBlock())
         .Reply(kNoMoreData, List("row"));
-    peer.Expect("CU").StatementId(4);
     EXPECT_EQ(statement.Execute(), SQL_ERROR);
     EXPECT_EQ(statement.Native(), 478);
 
-    peer.Expect("DS").Reply(kOk, description).Reply(kNoMoreData, List("again"));
-    EXPECT_EQ(statement.Query("CALL p"), Rows{{"again"}});
+    // From then on the call is prepared with its new column.
+    peer.Expect("SQ").StatementId(4).Reply(kOk).Reply(kNoMoreData, List("new"));
+    statement.Must(statement.Execute());
+    SQLWCHAR name[8] = {};
+    statement.Must(SQLDescribeColW(statement, 1, name, 8, nullptr, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(name[0], L'b');
+    EXPECT_EQ(statement.FetchAll(), Rows{{"new"}});
 }
 
 TEST_F(Calls, TextInADialectIsSentAsItIs) {

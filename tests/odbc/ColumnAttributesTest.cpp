@@ -128,6 +128,7 @@ TEST_F(ColumnAttributes, OnlyTheColumnsOfAResultAreDescribed) {
         EXPECT_EQ(SQLColAttributeW(statement, column, field, nullptr, 0, nullptr, nullptr), SQL_ERROR);
         return statement.Native();
     };
+    EXPECT_EQ(failure(1, SQL_DESC_NAME), 7005);
     Select({{"a"}});
     EXPECT_EQ(failure(0, SQL_DESC_NAME), 463);
     EXPECT_EQ(failure(2, SQL_DESC_NAME), 463);

@@ -74,7 +74,64 @@ TEST_F(Execute, ADirectUpdateReportsItsRowCount) {
     EXPECT_EQ(statement.RowCount(), 5000000000);
 
     peer.Expect("PU").Body(kUpdateHead + List(1, 1, Null)).Reply(status::kNoMoreData, List(0));
-    EXPECT_TRUE(statement.Ok(statement.Execute()));
+    EXPECT_EQ(statement.Execute(), SQL_NO_DATA);
+    EXPECT_EQ(statement.RowCount(), 0);
+}
+
+// ODBC 3 has a searched UPDATE or DELETE that changed no row say so; SQLRowCount still reads the count.
+TEST_F(Execute, ASearchedChangeOfNoRowHasNoDataUnderOdbc3) {
+    const struct {
+        const char* sql;
+        int rows;
+        SQLRETURN odbc3, odbc2;
+    } cases[] = {
+        {"UPDATE t SET n = 2 WHERE n = 5", 0, SQL_NO_DATA, SQL_SUCCESS},
+        {"/* why */ delete from t where n = 5", 0, SQL_NO_DATA, SQL_SUCCESS},
+        {"UPDATE t SET n = 2", 3, SQL_SUCCESS, SQL_SUCCESS},
+        {"INSERT INTO t SELECT n FROM u WHERE n = 5", 0, SQL_SUCCESS, SQL_SUCCESS},
+        {"UPDATE t SET n = 2 WHERE CURRENT OF c", 0, SQL_SUCCESS, SQL_SUCCESS},
+    };
+    peer.Always("CU");
+    int table = 0;
+    for (const SQLULEN version : {SQL_OV_ODBC3, SQL_OV_ODBC2}) {
+        environment.Must(SQLSetEnvAttr(environment, SQL_ATTR_ODBC_VERSION, AsPointer(version), 0));
+        for (const auto& [text, rows, odbc3, odbc2] : cases) {
+            const SQLRETURN expected = version == SQL_OV_ODBC3 ? odbc3 : odbc2;
+            // Each on a table of its own, so that no text is found among those prepared already.
+            std::string sql = text;
+            sql.replace(sql.find(" t ") + 1, 1, "t" + std::to_string(++table));
+            Statement change(connection);
+            peer.Expect("DU").Reply(status::kOk, ParameterBlock() + List(rows));
+            EXPECT_EQ(change.Execute(sql), expected) << sql << " " << version;
+            EXPECT_EQ(change.RowCount(), rows);
+            peer.Expect("PU").Reply(status::kOk, List(rows));
+            EXPECT_EQ(change.Execute(), expected) << sql << " " << version;
+            EXPECT_EQ(change.RowCount(), rows);
+        }
+    }
+
+    // Also for an array none of whose sets changed a row, and when the execution ends with the last value
+    // supplied at execution.
+    environment.Must(SQLSetEnvAttr(environment, SQL_ATTR_ODBC_VERSION, AsPointer(SQL_OV_ODBC3), 0));
+    {
+        Statement sets(connection);
+        SQLINTEGER keys[2] = {5, 6};
+        BindInput(sets, 1, SQL_C_SLONG, SQL_INTEGER, keys);
+        sets.Must(sets.Set(SQL_ATTR_PARAMSET_SIZE, 2));
+        peer.Expect("DU").Reply(status::kOk, ParameterBlock({{SQL_INTEGER, 10}}) + List(0, 0));
+        EXPECT_EQ(sets.Execute("DELETE FROM t WHERE n = ?"), SQL_NO_DATA);
+        peer.Expect("PU").Reply(status::kOk, List(0, 1));
+        EXPECT_EQ(sets.Execute(), SQL_SUCCESS);
+    }
+    SQLLEN atExecution = SQL_DATA_AT_EXEC;
+    SQLPOINTER token = nullptr;
+    BindInput(statement, 1, SQL_C_CHAR, SQL_VARCHAR, &atExecution, 0, &atExecution);
+    peer.Expect("PP").Reply(status::kOk, ParameterBlock({{SQL_VARCHAR, 8}}));
+    ASSERT_EQ(statement.Execute("UPDATE t SET a = ? WHERE n = 5"), SQL_NEED_DATA);
+    ASSERT_EQ(SQLParamData(statement, &token), SQL_NEED_DATA);
+    statement.Must(SQLPutData(statement, Argument<char>("x"), SQL_NTS));
+    peer.Expect("PU").Reply(status::kOk, List(0));
+    EXPECT_EQ(SQLParamData(statement, &token), SQL_NO_DATA);
     EXPECT_EQ(statement.RowCount(), 0);
 }
 

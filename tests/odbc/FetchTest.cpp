@@ -1,6 +1,7 @@
 // From blocks of rows to the application's buffers: read-ahead, rowsets, and results that fail.
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <memory>
 
 #include "odbc/QueryFixture.h"
@@ -15,7 +16,17 @@ const std::vector<ColumnInfo> kIdAndName = {{"id", SQL_INTEGER, 10}, {"name"}};
 
 class Fetch : public QueryFixture<wchar_t> {
 protected:
-    Fetch() { Connect(); }
+    Fetch() { Connect({}, "STATIC CURSORS=1"); }
+
+    // A direct query whose rows come whole: with the execution, or upon the first static fetch of `size`.
+    void ExpectRows(bool scrolls, const std::string& description, int size, const std::string& rows) {
+        if (!scrolls) {
+            peer.Expect("DQ").Reply(status::kOk, description).Reply(status::kNoMoreData, rows);
+            return;
+        }
+        peer.Expect("DX").Reply(status::kOk, description);
+        peer.Expect("FX").Body(List(1, size)).Reply(status::kNoMoreData, List(1, size) + rows);
+    }
 
     Statement statement{connection};
 };
@@ -173,6 +184,42 @@ TEST_F(Fetch, OnlyAnExecutedQueryHasRows) {
     EXPECT_TRUE(Fails(statement, statement.Fetch(), error::kCursorState));
 }
 
+// Without a result there is no cursor to fetch from, and a statement that is no query has no columns.
+TEST_F(Fetch, WithoutAResultTheFetchesFindNoCursorAndTheDescriptionsNoQuery) {
+    SQLINTEGER value = 0;
+    SQLULEN count = 0;
+    SQLUSMALLINT rowStatus = 0;
+    SQLSMALLINT type = 0;
+    const std::function<SQLRETURN()> fetches[] = {
+        [&] { return SQLFetch(statement); },
+        [&] { return SQLFetchScroll(statement, SQL_FETCH_NEXT, 0); },
+        [&] { return SQLExtendedFetch(statement, SQL_FETCH_NEXT, 0, &count, &rowStatus); },
+        [&] { return SQLGetData(statement, 1, SQL_C_SLONG, &value, 0, nullptr); },
+    };
+    const std::function<SQLRETURN()> descriptions[] = {
+        [&] { return SQLDescribeColW(statement, 1, nullptr, 0, nullptr, &type, nullptr, nullptr, nullptr); },
+        [&] { return SQLColAttributeW(statement, 1, SQL_DESC_TYPE, nullptr, 0, nullptr, nullptr); },
+    };
+    const auto states = [](const std::function<SQLRETURN()>& call, const Statement& of) {
+        return call() == SQL_ERROR ? of.State() : "no error";
+    };
+
+    peer.Expect("DU").Reply(status::kOk, ParameterBlock() + List(1));
+    statement.Must(statement.Execute("UPDATE t SET a = 1"));
+    for (const SQLULEN version : {SQL_OV_ODBC3, SQL_OV_ODBC2}) {
+        environment.Must(SQLSetEnvAttr(environment, SQL_ATTR_ODBC_VERSION, AsPointer(version), 0));
+        for (const auto& fetch : fetches) EXPECT_EQ(states(fetch, statement), "24000") << version;
+        for (const auto& describe : descriptions)
+            EXPECT_EQ(states(describe, statement), version == SQL_OV_ODBC3 ? "07005" : "24000");
+    }
+
+    environment.Must(SQLSetEnvAttr(environment, SQL_ATTR_ODBC_VERSION, AsPointer(SQL_OV_ODBC3), 0));
+    statement.Must(SQLBindCol(statement, 1, SQL_C_SLONG, &value, 0, nullptr));
+    Open(statement, status::kNoMoreData, List("1"));
+    statement.Must(SQLCloseCursor(statement));
+    for (const auto& fetch : fetches) EXPECT_EQ(states(fetch, statement), "24000");
+}
+
 // ---- Fast select.
 
 class FastSelect : public QueryFixture<wchar_t> {
@@ -306,9 +353,58 @@ TEST_F(Rowset, ABadValueSpoilsOnlyItself) {
     EXPECT_THAT(ids, ElementsAre(kUntouched, 2, 3));
     EXPECT_THAT(lengths, ElementsAre(1, 8, 1));
     EXPECT_STREQ(names[1], "too");
-    EXPECT_THAT(statuses, testing::Each(SQL_ROW_SUCCESS_WITH_INFO));
+    EXPECT_THAT(statuses, ElementsAre(SQL_ROW_ERROR, SQL_ROW_SUCCESS_WITH_INFO, SQL_ROW_SUCCESS_WITH_INFO));
     EXPECT_THAT(Records(), ElementsAre(ElementsAre(error::kOutOfRange, 1, 1), ElementsAre(1004, 2, 2),
                                        ElementsAre(1007, 3, 1)));
+}
+
+// A row whose buffer does not hold its value is in error, on either kind of cursor and with any rowset size.
+TEST_F(Fetch, ARowWhoseValueCannotBeConvertedIsInError) {
+    const char* values[] = {"1", "abc", "3", "99999999999"};
+    peer.Always("CU");
+    for (const bool scrolls : {false, true}) {
+        Statement rows(connection);
+        SQLINTEGER numbers[4] = {-1, -1, -1, -1};
+        SQLUSMALLINT rowStatus[4] = {};
+        rows.Must(rows.Set(SQL_ATTR_CURSOR_TYPE, scrolls ? SQL_CURSOR_STATIC : SQL_CURSOR_FORWARD_ONLY));
+        rows.Must(rows.Set(SQL_ATTR_ROW_ARRAY_SIZE, 4));
+        rows.Must(rows.SetPointer(SQL_ATTR_ROW_STATUS_PTR, rowStatus));
+        rows.Must(SQLBindCol(rows, 1, SQL_C_SLONG, numbers, 0, nullptr));
+        const std::string rowsBlock = List(values[0], values[1], values[2], values[3]);
+        ExpectRows(scrolls, kQueryDescription, 4, rowsBlock);
+        rows.Must(rows.Execute(kQuery));
+
+        EXPECT_EQ(rows.Fetch(), SQL_SUCCESS_WITH_INFO) << scrolls;
+        EXPECT_THAT(rowStatus, ElementsAre(SQL_ROW_SUCCESS, SQL_ROW_ERROR, SQL_ROW_SUCCESS, SQL_ROW_ERROR));
+        EXPECT_EQ(numbers[0], 1);
+        EXPECT_EQ(numbers[2], 3);
+        EXPECT_EQ(rows.RecordRows(), (std::vector<SQLLEN>{2, 4}));
+        EXPECT_EQ(rows.State(), "22018");
+        EXPECT_EQ(rows.Error(2).state, "22003");
+    }
+}
+
+TEST_F(Fetch, ARowOfItsOwnIsNamedInTheRecordOfItsFailure) {
+    peer.Always("CU");
+    for (const bool scrolls : {false, true}) {
+        Statement rows(connection);
+        SQLINTEGER id = 0;
+        SQLINTEGER number = 0;
+        rows.Must(rows.Set(SQL_ATTR_CURSOR_TYPE, scrolls ? SQL_CURSOR_STATIC : SQL_CURSOR_FORWARD_ONLY));
+        rows.Must(SQLBindCol(rows, 1, SQL_C_SLONG, &id, 0, nullptr));
+        rows.Must(SQLBindCol(rows, 2, SQL_C_SLONG, &number, 0, nullptr));
+        const std::string row = List(7, "abc");
+        ExpectRows(scrolls, ColumnBlock(kIdAndName) + ParameterBlock(), 1, row);
+        rows.Must(rows.Execute(kQuery));
+
+        EXPECT_EQ(rows.Fetch(), SQL_ERROR) << scrolls;
+        EXPECT_EQ(id, 7);
+        EXPECT_EQ(rows.State(), "22018");
+        SQLINTEGER column = 0;
+        SQLGetDiagFieldW(SQL_HANDLE_STMT, rows, 1, SQL_DIAG_COLUMN_NUMBER, &column, 0, nullptr);
+        EXPECT_EQ(rows.RecordRows(), std::vector<SQLLEN>{1});
+        EXPECT_EQ(column, 2);
+    }
 }
 
 TEST_F(Rowset, ARowAfterOneThatFailedLandsInItsOwnElement) {

@@ -16,6 +16,8 @@ TEST(Messages, NumbersGiveATextAndAStateForEachOdbcVersion) {
         {kInvalidColumnNumber, L"Invalid column number", L"07009", L"S1002"},
         {kFunctionSequenceError, L"Function sequence error", L"HY010", L"S1010"},
         {kValidationFailed, L"Validation failed in INSERT. ", L"HY000", L"S1000"},
+        {kInvalidCursorState, L"Invalid cursor state", L"24000", L"24000"},
+        {kNotCursorSpecification, L"Prepared statement not a cursor-specification", L"07005", L"24000"},
         {41, L"UNKNOWN MSG", L"42000", L"37000"},
         {33, L"UNKNOWN MSG", L"42S02", L"S0002"},
         {29, L"UNKNOWN MSG", L"HY000", L"S1000"},
