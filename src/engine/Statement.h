@@ -309,7 +309,8 @@ private:
     SQLRETURN StaticCursorFetch(SQLUSMALLINT orientation, SQLLEN offset, const Rowset& rowset,
                                 SQLULEN& rowCount, SQLUSMALLINT* rowStatus);
     SQLRETURN ChooseStaticRow(SQLUSMALLINT orientation, SQLLEN offset, SQLLEN size, SQLLEN& row);
-    SQLRETURN ChooseAbsoluteRow(SQLLEN offset, SQLLEN& row);
+    SQLRETURN ChooseAbsoluteRow(SQLLEN offset, SQLLEN size, SQLLEN& row);
+    SQLRETURN FirstRowsetOrBeforeStart(SQLLEN offset, SQLLEN size, SQLLEN& row);
     SQLRETURN BeforeStart();
     SQLRETURN RequestStaticRows(SQLLEN row, SQLULEN size, SQLLEN& position, SQLLEN& count);
 
