@@ -87,6 +87,8 @@ public:
                           SQLUSMALLINT* rowStatus);
     SQLRETURN GetData(SQLUSMALLINT column, short cType, void* buffer, SQLLEN bufferLength, SQLLEN* indicator);
     void ResetRow();
+    // The number of the current row in the whole result, 0 when there is none.
+    SQLULEN RowNumber() const { return rows_.rowNumber; }
     // The number of the first row-id column; 0 when there is none.
     unsigned StatementHasID() const;
     // Takes this statement's outstanding block off the wire. Any thread may call it under connMutex.

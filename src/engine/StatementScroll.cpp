@@ -22,6 +22,7 @@ SQLLEN Bounded(SQLLEN number) {
 SQLRETURN Statement::StaticCursorFetch(SQLUSMALLINT orientation, SQLLEN offset, const Rowset& rowset,
                                        SQLULEN& rowCount, SQLUSMALLINT* rowStatus) {
     rows_.onRow = false;
+    rows_.rowNumber = 0;
     const bool priorFromEnd = orientation == SQL_FETCH_PRIOR && Is(kEndOfData);
     SQLLEN row = 0;
     SQLRETURN outcome = ChooseStaticRow(orientation, Bounded(offset), static_cast<SQLLEN>(rowset.size), row);
@@ -47,6 +48,7 @@ SQLRETURN Statement::StaticCursorFetch(SQLUSMALLINT orientation, SQLLEN offset, 
         const SQLRETURN indexed = IndexNextRow();
         if (indexed == SQL_NO_DATA) throw MalformedData("The server sent fewer rows than it announced");
         if (indexed == SQL_ERROR) return indexed;
+        rows_.rowNumber = static_cast<SQLULEN>(position);
         DeliverRow(rowset, rowCount, rowStatus, outcome);
     }
     if (beforeFirstRowset && count != 0 && outcome != SQL_ERROR) outcome = Warn(kBeforeFirstRowset);

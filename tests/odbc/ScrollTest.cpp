@@ -219,6 +219,32 @@ TEST_F(Scroll, AMoveJustBeforeTheStartGivesTheFirstRowsetWithAWarning) {
     }
 }
 
+// The row number is that of the rowset's first row in the whole result, through either function.
+TEST_F(Scroll, TheRowNumberIsThatOfTheCurrentRow) {
+    const struct {
+        SQLSMALLINT orientation;
+        SQLLEN offset;
+        SQLULEN row;
+    } steps[] = {
+        {SQL_FETCH_NEXT, 0, 1},  {SQL_FETCH_NEXT, 0, 11},      {SQL_FETCH_LAST, 0, 16},
+        {SQL_FETCH_PRIOR, 0, 6}, {SQL_FETCH_ABSOLUTE, 2, 2},   {SQL_FETCH_RELATIVE, -5, 1},
+        {SQL_FETCH_PRIOR, 0, 0}, {SQL_FETCH_ABSOLUTE, -1, 25}, {SQL_FETCH_NEXT, 0, 0},
+        {SQL_FETCH_FIRST, 0, 1},
+    };
+    Statement statement(connection);
+    peer.Always("FX").Answer(AnswerFetch);
+    Open(statement);
+    EXPECT_EQ(statement.Attribute(SQL_ATTR_ROW_NUMBER), 0U);
+    for (const auto& [orientation, offset, row] : steps) {
+        SCOPED_TRACE(testing::Message() << "orientation " << orientation << " offset " << offset);
+        SQLFetchScroll(statement, orientation, offset);
+        EXPECT_EQ(statement.Attribute(SQL_ATTR_ROW_NUMBER), row);
+        SQLUINTEGER option = 7;
+        statement.Must(SQLGetStmtOption(statement, SQL_ROW_NUMBER, &option));
+        EXPECT_EQ(option, row);
+    }
+}
+
 // NEXT moves on by the rowset that the cursor stands on, PRIOR back by the new one, so that no row is
 // skipped or given twice when the application changes the rowset size between fetches.
 TEST_F(Scroll, AChangedRowsetSizeSkipsNoRows) {
