@@ -74,6 +74,9 @@ private:
     bool gainsDigit_;
 };
 
+// ODBC's display size of a DOUBLE: a sign, 15 digits, a point, the letter E, a sign and three digits.
+constexpr std::size_t kDoubleDisplaySize = 24;
+
 // A wide buffer with room for the terminator alone, or for no character at all, makes every number out of
 // range. Unlike an 8-bit one, a wide buffer of no size does not ask for the length.
 bool TakesNoWideDigit(const TextTarget& target) {
@@ -118,7 +121,11 @@ ErrorNumber CConv::GetCharDouble(TextTarget& target, long& len) const {
     if (result != kOk) return result;
 
     DoubleText scratch;
-    return target.Deliver(StringFromDouble(value, scratch), len);
+    std::string_view text = StringFromDouble(value, scratch);
+    // With an exponent every double fits the display size, and reads back as itself.
+    if (text.size() > kDoubleDisplaySize) [[unlikely]]
+        text = ExponentFromDouble(value, scratch);
+    return target.Deliver(text, len);
 }
 
 ErrorNumber CConv::GetCharNumeric(TextTarget& target, long& len, const Descriptor& descriptor) const {

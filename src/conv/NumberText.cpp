@@ -1,6 +1,7 @@
 #include "conv/NumberText.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "codec/TextScan.h"
 #include "codec/econv.h"
@@ -36,6 +37,13 @@ std::string_view StringFromDouble(double value, DoubleText& scratch) {
     if (count == kNanDigits) return "Nan";
     if (count == kInfiniteDigits) return negative ? "-infinity" : "infinity";
     return PlacePoint({digits, digits + count}, point, negative != 0, scratch);
+}
+
+std::string_view ExponentFromDouble(double value, DoubleText& scratch) {
+    char* const begin = scratch.data();
+    char* const end = std::to_chars(begin, begin + scratch.size(), value, std::chars_format::scientific).ptr;
+    std::replace(begin, end, 'e', 'E');
+    return {begin, end};
 }
 
 std::string_view PlacePoint(std::string_view digits, int point, bool negative, DoubleText& scratch) {

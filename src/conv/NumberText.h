@@ -15,6 +15,10 @@ using DoubleText = std::array<char, 352>;
 // is not finite reads "infinity", "-infinity" or "Nan". The result lives as long as `scratch`, unterminated.
 std::string_view StringFromDouble(double value, DoubleText& scratch);
 
+// The fewest digits that read back as the same double, with an exponent: "1.5E+300", "-5E-324". Never more
+// than 24 characters. `value` must be finite.
+std::string_view ExponentFromDouble(double value, DoubleText& scratch);
+
 // The same layout for the digit string of a double, whose value is 0.digits * 10^point.
 std::string_view PlacePoint(std::string_view digits, int point, bool negative, DoubleText& scratch);
 

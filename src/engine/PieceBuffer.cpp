@@ -87,7 +87,9 @@ SQLLEN PieceBuffer::CountWanted(SQLLEN capacity, bool cautious) const {
     if (missing == 0) return 0;
     const bool localeText = cType_ == SQL_C_CHAR && !binarySource_;
     const std::size_t unit = localeText && cautious ? MB_CUR_MAX : std::max<std::size_t>(BytesPerUnit(), 1);
-    return static_cast<SQLLEN>(std::clamp<std::size_t>(missing / unit, 1, INT_MAX));
+    // Down for the locale's longest characters; up for a byte whose first digit is all that the buffer lacks.
+    const std::size_t count = localeText && cautious ? missing / unit : (missing + unit - 1) / unit;
+    return static_cast<SQLLEN>(std::clamp<std::size_t>(count, 1, INT_MAX));
 }
 
 ErrorNumber PieceBuffer::Deliver(void* buffer, SQLLEN capacity, long& length) {
@@ -127,13 +129,13 @@ std::size_t PieceBuffer::TerminatorSize() const {
     return cType_ == SQL_C_WCHAR ? sizeof(wchar_t) : 1;
 }
 
-// Wide characters stay whole, and so do the two digits of a byte.
+// Wide characters stay whole. The two digits of a byte may fall on two pieces, as ODBC fills every piece of
+// character data.
 std::size_t PieceBuffer::Room(SQLLEN capacity) const {
     const std::size_t character = std::max<std::size_t>(TerminatorSize(), 1);
     if (capacity < static_cast<SQLLEN>(TerminatorSize())) return 0;
     const std::size_t room = static_cast<std::size_t>(capacity) - TerminatorSize();
-    const std::size_t unit = IsHexadecimal() ? 2 * character : character;
-    return room - room % unit;
+    return room - room % character;
 }
 
 // The bytes that one character or byte of the stream becomes; 0 when that varies.

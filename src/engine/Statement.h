@@ -90,6 +90,8 @@ public:
                           SQLUSMALLINT* rowStatus);
     SQLRETURN GetData(SQLUSMALLINT column, short cType, void* buffer, SQLLEN bufferLength, SQLLEN* indicator);
     void ResetRow();
+    // The number of the current row in the whole result, 0 when there is none.
+    SQLULEN RowNumber() const { return rows_.rowNumber; }
     // The number of the first row-id column; 0 when there is none.
     unsigned StatementHasID() const;
     // Takes this statement's outstanding block off the wire. Any thread may call it under connMutex.
@@ -317,7 +319,8 @@ private:
     SQLRETURN StaticCursorFetch(SQLUSMALLINT orientation, SQLLEN offset, const Rowset& rowset,
                                 SQLULEN& rowCount, SQLUSMALLINT* rowStatus);
     SQLRETURN ChooseStaticRow(SQLUSMALLINT orientation, SQLLEN offset, SQLLEN size, SQLLEN& row);
-    SQLRETURN ChooseAbsoluteRow(SQLLEN offset, SQLLEN& row);
+    SQLRETURN ChooseAbsoluteRow(SQLLEN offset, SQLLEN size, SQLLEN& row);
+    SQLRETURN FirstRowsetOrBeforeStart(SQLLEN offset, SQLLEN size, SQLLEN& row);
     SQLRETURN BeforeStart();
     SQLRETURN RequestStaticRows(SQLLEN row, SQLULEN size, SQLLEN& position, SQLLEN& count);
 

@@ -109,11 +109,14 @@ SQLRETURN Statement::FetchRowset(SQLUSMALLINT orientation, SQLLEN offset, SQLULE
 }
 
 SQLRETURN Statement::FetchForward(const Rowset& rowset, SQLULEN& rowCount, SQLUSMALLINT* rowStatus) {
+    const SQLULEN first = rows_.rowsPassed + 1;
+    rows_.rowNumber = 0;
     SQLRETURN outcome = SQL_NO_DATA;
     for (; rowCount < rowset.size; ++rowCount) {
         const SQLRETURN fetched = Fetch();
         if (fetched == SQL_NO_DATA) break;
         if (fetched == SQL_ERROR) return fetched;
+        rows_.rowNumber = first;
         DeliverRow(rowset, rowCount, rowStatus, outcome);
     }
     return outcome;

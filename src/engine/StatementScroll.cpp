@@ -22,9 +22,12 @@ SQLLEN Bounded(SQLLEN number) {
 SQLRETURN Statement::StaticCursorFetch(SQLUSMALLINT orientation, SQLLEN offset, const Rowset& rowset,
                                        SQLULEN& rowCount, SQLUSMALLINT* rowStatus) {
     rows_.onRow = false;
+    rows_.rowNumber = 0;
+    const bool priorFromEnd = orientation == SQL_FETCH_PRIOR && Is(kEndOfData);
     SQLLEN row = 0;
     SQLRETURN outcome = ChooseStaticRow(orientation, Bounded(offset), static_cast<SQLLEN>(rowset.size), row);
-    if (outcome != SQL_SUCCESS) return outcome;
+    if (!SQL_SUCCEEDED(outcome)) return outcome;
+    bool beforeFirstRowset = outcome == SQL_SUCCESS_WITH_INFO;
 
     SQLLEN position = 0;
     SQLLEN count = 0;
@@ -33,6 +36,9 @@ SQLRETURN Statement::StaticCursorFetch(SQLUSMALLINT orientation, SQLLEN offset, 
         throw MalformedData("The server sent more rows than were asked for");
     if (count == 0 && !rows_.lastBlockReceived)
         throw MalformedData("The server sent no rows, and not their end");
+    // After the end PRIOR gives the last rowset, which for a result shorter than a rowset begins at row 1 in
+    // place of a row before it.
+    if (priorFromEnd && position == 1 && static_cast<SQLULEN>(count) < rowset.size) beforeFirstRowset = true;
 
     rows_.staticCursorRow = position;
     rows_.staticRowsetSize = rowset.size;
@@ -42,12 +48,15 @@ SQLRETURN Statement::StaticCursorFetch(SQLUSMALLINT orientation, SQLLEN offset, 
         const SQLRETURN indexed = IndexNextRow();
         if (indexed == SQL_NO_DATA) throw MalformedData("The server sent fewer rows than it announced");
         if (indexed == SQL_ERROR) return indexed;
+        rows_.rowNumber = static_cast<SQLULEN>(position);
         DeliverRow(rowset, rowCount, rowStatus, outcome);
     }
+    if (beforeFirstRowset && count != 0 && outcome != SQL_ERROR) outcome = Warn(kBeforeFirstRowset);
     return outcome;
 }
 
-// Turns an orientation into the number of the first row to ask for. SQL_NO_DATA when there is no such row.
+// Turns an orientation into the number of the first row to ask for. SQL_NO_DATA when there is no such row,
+// SQL_SUCCESS_WITH_INFO for the first rowset in place of one that would begin at most a rowset before it.
 // After the end no row was delivered, so the position that the server wrote then counts for nothing. NEXT
 // moves on by the rowset that the cursor stands on, which is not the new one when the application has
 // changed the rowset size since.
@@ -67,19 +76,20 @@ SQLRETURN Statement::ChooseStaticRow(SQLUSMALLINT orientation, SQLLEN offset, SQ
             }
             if (current < 2) return BeforeStart();
             row = current > size ? current - size : 1;
-            return SQL_SUCCESS;
+            return current > size ? SQL_SUCCESS : SQL_SUCCESS_WITH_INFO;
         case SQL_FETCH_RELATIVE:
-            if (afterEnd) return offset < 0 ? ChooseAbsoluteRow(offset, row) : SQL_NO_DATA;
-            if (current + offset < 1) return BeforeStart();
+            if (afterEnd) return offset < 0 ? ChooseAbsoluteRow(offset, size, row) : SQL_NO_DATA;
             row = current + offset;
-            return SQL_SUCCESS;
-        case SQL_FETCH_ABSOLUTE: return ChooseAbsoluteRow(offset, row);
+            if (row >= 1) return SQL_SUCCESS;
+            return current > 1 ? FirstRowsetOrBeforeStart(offset, size, row) : BeforeStart();
+        case SQL_FETCH_ABSOLUTE: return ChooseAbsoluteRow(offset, size, row);
         default: row = offset; return SQL_SUCCESS;
     }
 }
 
-SQLRETURN Statement::ChooseAbsoluteRow(SQLLEN offset, SQLLEN& row) {
+SQLRETURN Statement::ChooseAbsoluteRow(SQLLEN offset, SQLLEN size, SQLLEN& row) {
     row = offset;
+    if (offset == 0) return BeforeStart();
     if (offset < 0) {
         // A last rowset of no rows tells the number of the last row.
         SQLLEN lastRow = 0;
@@ -87,7 +97,14 @@ SQLRETURN Statement::ChooseAbsoluteRow(SQLLEN offset, SQLLEN& row) {
         if (RequestStaticRows(kLastRowset, 0, lastRow, count) != SQL_SUCCESS) return SQL_ERROR;
         row = lastRow + offset + 1;
     }
-    return row < 1 ? BeforeStart() : SQL_SUCCESS;
+    return row < 1 ? FirstRowsetOrBeforeStart(offset, size, row) : SQL_SUCCESS;
+}
+
+// For a move by `offset` that would begin the rowset before the first row.
+SQLRETURN Statement::FirstRowsetOrBeforeStart(SQLLEN offset, SQLLEN size, SQLLEN& row) {
+    if (-offset > size) return BeforeStart();
+    row = 1;
+    return SQL_SUCCESS_WITH_INFO;
 }
 
 // A move that lands before the first row leaves the cursor there, so that NEXT begins again at row 1.

@@ -132,6 +132,7 @@ struct RowCursor {
     bool lastBlockReceived = false;
     ErrorNumber failure = kOk;  // a block was lost, so every later fetch fails too
     SQLULEN rowsPassed = 0;     // unlike rowsProcessed, counts the rows that failed to convert
+    SQLULEN rowNumber = 0;      // of the rowset's first row in the whole result; 0 for none
     SQLULEN rowsetSize = 1;     // of the fetch that the cursor stands on
     SQLLEN staticCursorRow = 0;
     SQLULEN staticRowsetSize = 0;  // of the rowset that begins at staticCursorRow

@@ -41,6 +41,10 @@ SQLULEN GetConcurrency(const Statement& statement) {
     return statement.options.readOnly ? SQL_CONCUR_READ_ONLY : SQL_CONCUR_LOCK;
 }
 
+SQLULEN GetRowNumber(const Statement& statement) {
+    return statement.RowNumber();
+}
+
 constexpr Keyed<Getter> kOptions[] = {
     {SQL_QUERY_TIMEOUT, GetQueryTimeout},
     {SQL_MAX_ROWS, GetOption<&StatementOptions::maxRows>},
@@ -52,7 +56,7 @@ constexpr Keyed<Getter> kOptions[] = {
     {SQL_ROWSET_SIZE, GetOption<&StatementOptions::rowsetSize>},
     {SQL_RETRIEVE_DATA, Always<SQL_RD_ON>},
     {SQL_USE_BOOKMARKS, Always<SQL_UB_OFF>},
-    {SQL_ROW_NUMBER, Always<0>},
+    {SQL_ROW_NUMBER, GetRowNumber},
 };
 
 // On 64-bit platforms ODBC gives the options that count rows or bytes the width of a length.

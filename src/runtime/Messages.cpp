@@ -53,6 +53,7 @@ constexpr Message kMessages[] = {
     {711, L"Validation failed in INSERT. "},
     {1001, L"Error in Row", {L"01S01", L"01S01"}},
     {1004, L"String data, right-truncated", {L"01004", L"01004"}},
+    {1006, L"Attempt to fetch before the result set returned the first rowset", {L"01S06", L"01S06"}},
     {1007, L"Fractional truncation", {L"01S07", L"01S07"}},
     {1019, L"Non-character and non-binary data sent in pieces", {L"HY019", L"22003"}},
     {1024, L"Invalid attribute value", {L"HY024", L"S1009"}},

@@ -37,6 +37,7 @@ inline constexpr ErrorNumber kWrongListType = 708;
 inline constexpr ErrorNumber kValidationFailed = 711;
 inline constexpr ErrorNumber kErrorInRow = 1001;
 inline constexpr ErrorNumber kTruncated = 1004;
+inline constexpr ErrorNumber kBeforeFirstRowset = 1006;
 inline constexpr ErrorNumber kFractionTruncated = 1007;
 inline constexpr ErrorNumber kPiecesOfOtherData = 1019;  // HY019
 // A state that begins HY has the number 1000 more than its digits: above those whose texts the server knows.

@@ -30,6 +30,13 @@ is($db->selectrow_array('SELECT COUNT(*) FROM t'), 2, 'a rollback restores them'
 is_deeply([map { $_->[3] } @{$db->column_info(undef, undef, 't', '%')->fetchall_arrayref}],
     [qw(id name price born seen story)], 'the catalog lists the columns');
 
+# Perl reads a DOUBLE as text into a buffer of its display size.
+my @doubles = (1.5e300, -1e-300, 0.1, 123.25, 1.5e23);
+$db->do('CREATE TABLE d (x DOUBLE)');
+$db->do('INSERT INTO d VALUES (?)', undef, $_) for @doubles;
+is_deeply([map { $_->[0] + 0 } @{$db->selectall_arrayref('SELECT x FROM d')}], \@doubles,
+    'every double comes back as the same number');
+
 ok(!eval { $db->do('SELECT * FROM nowhere') }, 'bad SQL fails');
 is($db->state, '42S02', 'with its SQLSTATE');
 like($db->errstr, qr/nowhere/, "and the server's text");

@@ -120,6 +120,26 @@ TEST_F(Fetch, TheRowLimitHoldsWhateverTheServerSends) {
     EXPECT_EQ(statement.FetchAll(), (Rows{{"1"}, {"2"}}));
 }
 
+// A forward-only cursor counts the rows it has delivered: the row number is that of the rowset's first row.
+TEST_F(Fetch, TheRowNumberCountsTheRowsDelivered) {
+    const struct {
+        SQLULEN rowsetSize;
+        std::vector<SQLULEN> rows;  // after each fetch, the last of which finds no row
+    } cases[] = {{1, {1, 2, 3, 4, 5, 0}}, {3, {1, 4, 0}}};
+    for (const auto& [rowsetSize, rows] : cases) {
+        SCOPED_TRACE(rowsetSize);
+        statement.Must(statement.Set(SQL_ATTR_ROW_ARRAY_SIZE, rowsetSize));
+        Open(statement, status::kOk, List("1", "2", "3"));
+        peer.Expect("FD").Reply(status::kNoMoreData, List("4", "5"));
+        EXPECT_EQ(statement.Attribute(SQL_ATTR_ROW_NUMBER), 0U);
+        for (const SQLULEN row : rows) {
+            SQLFetch(statement);
+            EXPECT_EQ(statement.Attribute(SQL_ATTR_ROW_NUMBER), row);
+        }
+        statement.Must(statement.Close());
+    }
+}
+
 TEST_F(Fetch, TheTraceShowsEveryBoundColumnAndReadsNoFurtherThanItsBuffer) {
     SQLINTEGER id = 0;
     const auto name = std::make_unique<char[]>(1);  // unterminated: a sanitizer sees any read past it

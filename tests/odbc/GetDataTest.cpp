@@ -77,12 +77,14 @@ TEST_F(GetData, ADateAsTextNeedsADayNumberAndRoomForItsDigits) {
     EXPECT_TRUE(Fails(statement, Get(1, SQL_C_CHAR, sizeof buffer), error::kOutOfRange));
 }
 
-TEST_F(GetData, BinaryDataComesAsItIsOrAsWholePairsOfDigits) {
+// As for any character data, a cut piece fills the buffer: the two digits of a byte may fall on two pieces,
+// and a buffer with room for one digit still gets one.
+TEST_F(GetData, BinaryDataComesAsItIsOrAsDigitsThatFillEachPiece) {
     const std::string bytes = Hex("00 FF 10 AB 00 7F");
     FetchValue(String8(bytes), SQL_VARBINARY);
     ExpectPieces(SQL_C_BINARY, bytes);
-    ExpectPieces(SQL_C_CHAR, "00ff10ab007f", 2);
-    ExpectPieces(SQL_C_WCHAR, WideBytes("00ff10ab007f"), 2 * sizeof(wchar_t));
+    ExpectPieces(SQL_C_CHAR, "00ff10ab007f");
+    ExpectPieces(SQL_C_WCHAR, WideBytes("00ff10ab007f"), sizeof(wchar_t));
 }
 
 TEST_F(GetData, ABufferWithoutRoomLearnsTheLengthAndConsumesNothing) {

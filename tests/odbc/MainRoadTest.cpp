@@ -217,7 +217,9 @@ TEST_F(MainRoad, PriorFromAfterTheEndGivesTheLastRowset) {
         statement.Must(statement.Execute(Numbers(1, rows)));
         for (const auto& [orientation, offset] : moves) SQLFetchScroll(statement, orientation, offset);
         ASSERT_EQ(fetched, 0U);
-        statement.Must(SQLFetchScroll(statement, SQL_FETCH_PRIOR, 0));
+        // A result shorter than a rowset gives it from row 1, as for any PRIOR that would begin before it.
+        EXPECT_EQ(SQLFetchScroll(statement, SQL_FETCH_PRIOR, 0),
+                  expected.size() < kRowset ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS);
         numbers.resize(fetched);
         EXPECT_EQ(numbers, expected);
     }

@@ -27,7 +27,7 @@ std::string AnswerFetchFrom(PastTheEnd pastTheEnd, const Request& request) {
                                                                           : row;
         return ReplyBlock(request, kNoMoreData, List(position, 0));
     }
-    const int64_t first = row == 0 ? kRows - size + 1 : row;
+    const int64_t first = row == 0 ? std::max<int64_t>(kRows - size + 1, 1) : row;
     const int64_t count = std::min(size, kRows - first + 1);
     std::string rows = List(first, count);
     for (int64_t i = 0; i < count; ++i) rows += List(first + i);
@@ -37,6 +37,11 @@ std::string AnswerFetchFrom(PastTheEnd pastTheEnd, const Request& request) {
 std::string AnswerFetch(const Request& request) {
     return AnswerFetchFrom(PastTheEnd::LastRow, request);
 }
+
+struct Move {
+    SQLSMALLINT orientation;
+    SQLLEN offset = 0;
+};
 
 class Scroll : public PeerTest<wchar_t> {
 protected:
@@ -51,6 +56,15 @@ protected:
         statement.Must(statement.SetPointer(SQL_ATTR_ROW_STATUS_PTR, statuses.data()));
         statement.Must(statement.SetPointer(SQL_ATTR_ROWS_FETCHED_PTR, &fetched));
         statement.Must(SQLBindCol(statement, 1, SQL_C_SLONG, values.data(), 0, nullptr));
+    }
+
+    // Each case executes it again.
+    void PrepareRowset(Statement& statement) {
+        BindRowset(statement);
+        peer.Expect("PP").Reply(kOk, kDescription);
+        statement.Must(statement.Prepare("SELECT n FROM t"));
+        peer.Always("EX").Reply();
+        peer.Always("CC");
     }
 
     void Open(Statement& statement) {
@@ -78,7 +92,7 @@ TEST_F(Scroll, EachOrientationAsksForTheRightRow) {
         {SQL_FETCH_NEXT, 0, {row(1)}, 1, 10},
         {SQL_FETCH_PRIOR, 0, {}, 0, 0},
         {SQL_FETCH_RELATIVE, 3, {row(3)}, 3, 10},
-        {SQL_FETCH_RELATIVE, -5, {}, 0, 0},
+        {SQL_FETCH_RELATIVE, -15, {}, 0, 0},
         {SQL_FETCH_NEXT, 0, {row(1)}, 1, 10},
         {SQL_FETCH_NEXT, 0, {row(11)}, 11, 10},
         {SQL_FETCH_RELATIVE, 0, {row(11)}, 11, 10},
@@ -118,10 +132,6 @@ TEST_F(Scroll, EachOrientationAsksForTheRightRow) {
 // A move that finds no row leaves the cursor before the start or after the end, and the next move goes on
 // from there: NEXT from before the start gives the first rowset, PRIOR from after the end the last.
 TEST_F(Scroll, AMoveOutOfTheResultLeavesTheCursorJustOutside) {
-    struct Move {
-        SQLSMALLINT orientation;
-        SQLLEN offset = 0;
-    };
     const struct {
         std::vector<Move> moves;  // the last of them finds no row
         Move then;
@@ -141,11 +151,7 @@ TEST_F(Scroll, AMoveOutOfTheResultLeavesTheCursorJustOutside) {
         {{{SQL_FETCH_ABSOLUTE, 40}}, {SQL_FETCH_NEXT}, 0, 0},
     };
     Statement statement(connection);
-    BindRowset(statement);
-    peer.Expect("PP").Reply(kOk, kDescription);
-    statement.Must(statement.Prepare("SELECT n FROM t"));
-    peer.Always("EX").Reply();
-    peer.Always("CC");
+    PrepareRowset(statement);
     for (const PastTheEnd pastTheEnd :
          {PastTheEnd::LastRow, PastTheEnd::RowAfterLast, PastTheEnd::RowAsked}) {
         peer.Always("FX").Answer(
@@ -162,6 +168,80 @@ TEST_F(Scroll, AMoveOutOfTheResultLeavesTheCursorJustOutside) {
             for (int i = 0; i < each.count; ++i) EXPECT_EQ(values[i], each.first + i);
             statement.Must(statement.Close());
         }
+    }
+}
+
+// A move that would begin the rowset before the first row, by no more than a rowset, gives the first rowset
+// and says so with 01S06; a longer one leaves the cursor before the start.
+TEST_F(Scroll, AMoveJustBeforeTheStartGivesTheFirstRowsetWithAWarning) {
+    const struct {
+        SQLULEN size;
+        std::vector<Move> moves;
+        Move then;
+        int count;  // from row 1; 0 for none
+        bool warned;
+    } cases[] = {
+        {10, {{SQL_FETCH_ABSOLUTE, 3}}, {SQL_FETCH_RELATIVE, -5}, 10, true},
+        {10, {{SQL_FETCH_ABSOLUTE, 4}}, {SQL_FETCH_RELATIVE, -4}, 10, true},
+        {10, {{SQL_FETCH_ABSOLUTE, 5}}, {SQL_FETCH_RELATIVE, -10}, 10, true},
+        {10, {{SQL_FETCH_ABSOLUTE, 5}}, {SQL_FETCH_RELATIVE, -11}, 0, false},
+        {10, {{SQL_FETCH_ABSOLUTE, 1}}, {SQL_FETCH_RELATIVE, -1}, 0, false},
+        {10, {{SQL_FETCH_ABSOLUTE, 5}}, {SQL_FETCH_RELATIVE, -4}, 10, false},
+        {10, {{SQL_FETCH_ABSOLUTE, 2}}, {SQL_FETCH_PRIOR}, 10, true},
+        {10, {{SQL_FETCH_ABSOLUTE, 10}}, {SQL_FETCH_PRIOR}, 10, true},
+        {10, {{SQL_FETCH_ABSOLUTE, 11}}, {SQL_FETCH_PRIOR}, 10, false},
+        {10, {{SQL_FETCH_ABSOLUTE, 1}}, {SQL_FETCH_PRIOR}, 0, false},
+        {10, {}, {SQL_FETCH_ABSOLUTE, -26}, 0, false},
+        {30, {}, {SQL_FETCH_ABSOLUTE, -26}, 25, true},
+        {30, {}, {SQL_FETCH_ABSOLUTE, -30}, 25, true},
+        {30, {}, {SQL_FETCH_ABSOLUTE, -31}, 0, false},
+        {30, {{SQL_FETCH_ABSOLUTE, 26}}, {SQL_FETCH_RELATIVE, -30}, 25, true},
+        {30, {{SQL_FETCH_NEXT}, {SQL_FETCH_NEXT}}, {SQL_FETCH_PRIOR}, 25, true},
+        {25, {{SQL_FETCH_NEXT}, {SQL_FETCH_NEXT}}, {SQL_FETCH_PRIOR}, 25, false},
+        {30, {}, {SQL_FETCH_LAST}, 25, false},
+    };
+    values.resize(30);
+    statuses.resize(30);
+    Statement statement(connection);
+    PrepareRowset(statement);
+    peer.Always("FX").Answer(AnswerFetch);
+    for (const auto& each : cases) {
+        SCOPED_TRACE(&each - cases);
+        statement.Must(statement.Set(SQL_ATTR_ROW_ARRAY_SIZE, each.size));
+        statement.Must(statement.Execute());
+        for (const Move& move : each.moves) SQLFetchScroll(statement, move.orientation, move.offset);
+        const SQLRETURN code = SQLFetchScroll(statement, each.then.orientation, each.then.offset);
+        EXPECT_EQ(code, each.count == 0 ? SQL_NO_DATA : each.warned ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS);
+        EXPECT_EQ(statement.State(), each.warned ? "01S06" : "");
+        EXPECT_EQ(fetched, static_cast<SQLULEN>(each.count));
+        for (int i = 0; i < each.count; ++i) EXPECT_EQ(values[i], i + 1);
+        statement.Must(statement.Close());
+    }
+}
+
+// The row number is that of the rowset's first row in the whole result, through either function.
+TEST_F(Scroll, TheRowNumberIsThatOfTheCurrentRow) {
+    const struct {
+        SQLSMALLINT orientation;
+        SQLLEN offset;
+        SQLULEN row;
+    } steps[] = {
+        {SQL_FETCH_NEXT, 0, 1},  {SQL_FETCH_NEXT, 0, 11},      {SQL_FETCH_LAST, 0, 16},
+        {SQL_FETCH_PRIOR, 0, 6}, {SQL_FETCH_ABSOLUTE, 2, 2},   {SQL_FETCH_RELATIVE, -5, 1},
+        {SQL_FETCH_PRIOR, 0, 0}, {SQL_FETCH_ABSOLUTE, -1, 25}, {SQL_FETCH_NEXT, 0, 0},
+        {SQL_FETCH_FIRST, 0, 1},
+    };
+    Statement statement(connection);
+    peer.Always("FX").Answer(AnswerFetch);
+    Open(statement);
+    EXPECT_EQ(statement.Attribute(SQL_ATTR_ROW_NUMBER), 0U);
+    for (const auto& [orientation, offset, row] : steps) {
+        SCOPED_TRACE(testing::Message() << "orientation " << orientation << " offset " << offset);
+        SQLFetchScroll(statement, orientation, offset);
+        EXPECT_EQ(statement.Attribute(SQL_ATTR_ROW_NUMBER), row);
+        SQLUINTEGER option = 7;
+        statement.Must(SQLGetStmtOption(statement, SQL_ROW_NUMBER, &option));
+        EXPECT_EQ(option, row);
     }
 }
 

@@ -294,8 +294,7 @@ TEST_F(Streams, NoStreamLandsBetweenTheBlocksOfALargeArray) {
 void ExpectPieces(SQLHSTMT statement, int cType, size_t size, std::string_view rest, bool hexadecimal) {
     const size_t terminator = cType == SQL_C_BINARY ? 0 : cType == SQL_C_WCHAR ? sizeof(wchar_t) : 1;
     const size_t character = std::max<size_t>(terminator, 1);
-    size_t room = (size - terminator) / character;
-    if (hexadecimal) room -= room % 2;
+    const size_t room = (size - terminator) / character;
 
     std::vector<char> buffer(size);
     SQLLEN length = 0;
@@ -336,7 +335,7 @@ TEST_F(Streams, PiecesAddUpToTheValueForEveryBufferSize) {
         const ScopedLocale locale(test.locale);
         const bool binary = test.sqlType == SQL_LONGVARBINARY;
         const size_t character = test.cType == SQL_C_WCHAR ? sizeof(wchar_t) : 1;
-        const size_t smallest = test.cType == SQL_C_BINARY ? 1 : (binary ? 3 : 2) * character;
+        const size_t smallest = test.cType == SQL_C_BINARY ? 1 : 2 * character;
         const size_t largest = test.expected.size() + 10;
         std::string rows;
         for (size_t size = smallest; size <= largest; ++size) rows += List("17");

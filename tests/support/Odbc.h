@@ -60,6 +60,7 @@ struct Exports<wchar_t> {
     static constexpr auto GetDiagField = SQLGetDiagFieldW;
     static constexpr auto SetConnectAttr = SQLSetConnectAttrW;
     static constexpr auto SetStmtAttr = SQLSetStmtAttrW;
+    static constexpr auto GetStmtAttr = SQLGetStmtAttrW;
     static std::wstring In(std::string_view text) { return ToWide(text); }
     static std::string Out(std::wstring_view text) { return ToUtf8(text); }
 };
@@ -76,6 +77,7 @@ struct Exports<char> {
     static constexpr auto GetDiagField = SQLGetDiagField;
     static constexpr auto SetConnectAttr = SQLSetConnectAttr;
     static constexpr auto SetStmtAttr = SQLSetStmtAttr;
+    static constexpr auto GetStmtAttr = SQLGetStmtAttr;
     static std::string In(std::string_view text) { return std::string(text); }
     static std::string Out(std::string_view text) { return std::string(text); }
 };
@@ -197,6 +199,12 @@ public:
     }
 
     // What follows throws when a call fails.
+
+    SQLULEN Attribute(SQLINTEGER attribute) {
+        SQLULEN value = 0;
+        this->Must(Exports<Char>::GetStmtAttr(*this, attribute, &value, 0, nullptr));
+        return value;
+    }
 
     SQLLEN RowCount() {
         SQLLEN count = 0;

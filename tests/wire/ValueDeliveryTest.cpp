@@ -267,11 +267,31 @@ TEST_F(TextDelivery, Doubles) {
         {Double(HUGE_VAL), SQL_DOUBLE, 0, kAmple, "infinity"},
         {Double(-HUGE_VAL), SQL_DOUBLE, 0, kAmple, "-infinity"},
         {Double(NAN), SQL_DOUBLE, 0, kAmple, "Nan"},
-        {Double(-DBL_MAX), SQL_DOUBLE, 0, 5, "-179 (1004 of 310)"},
-        {Double(-DBL_TRUE_MIN), SQL_DOUBLE, 0, 2, "- (1004 of 345)"},
     });
     EXPECT_EQ(Read(Double(100), SQL_DOUBLE, SQL_C_CHAR, 1), " (1004 of 3)");
     EXPECT_EQ(Read(Double(100), SQL_DOUBLE, SQL_C_WCHAR, 1), "(22003)");
+}
+
+// What would be longer than ODBC's display size of a DOUBLE, 24, is written with an exponent and the fewest
+// digits that read back as the same number; the rest keeps its plain form.
+TEST_F(TextDelivery, EveryDoubleFitsItsDisplaySize) {
+    ExpectInBothWidths({
+        {Double(1.5e300), SQL_DOUBLE, 0, 25, "1.5E+300"},
+        {Double(1e-300), SQL_DOUBLE, 0, 25, "1E-300"},
+        {Double(-DBL_MAX), SQL_DOUBLE, 0, 25, "-1.7976931348623157E+308"},
+        {Double(-DBL_TRUE_MIN), SQL_DOUBLE, 0, 25, "-5E-324"},
+        {Double(-2.2250738585072014e-308), SQL_DOUBLE, 0, 25, "-2.2250738585072014E-308"},
+        {Double(1.5e23), SQL_DOUBLE, 0, 25, "150000000000000004190000"},
+        {Double(-1.5e23), SQL_DOUBLE, 0, 25, "-1.5E+23"},
+        {Double(1e24), SQL_DOUBLE, 0, 25, "999999999999999983220000"},
+        {Double(1e25), SQL_DOUBLE, 0, 25, "1E+25"},
+        {Double(0.000123), SQL_DOUBLE, 0, 25, ".00012300000000000000819"},
+        {Double(1.2345e-10), SQL_REAL, 0, 25, "1.2345E-10"},
+        {Double(-1e100), SQL_FLOAT, 0, 25, "-1E+100"},
+        {Double(1.5e300), SQL_VARCHAR, 0, 25, "1.5E+300"},
+        {Double(-DBL_MAX), SQL_DOUBLE, 0, 5, "-1.7 (1004 of 24)"},
+        {Double(-DBL_TRUE_MIN), SQL_DOUBLE, 0, 2, "- (1004 of 7)"},
+    });
 }
 
 TEST_F(TextDelivery, DecimalsTakeTheColumnsScale) {
