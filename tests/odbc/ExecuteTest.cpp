@@ -140,6 +140,21 @@ TEST_F(Execute, ANewTextKeepsTheBindingsAtTheirNumbersButNotTheOldTypes) {
     EXPECT_TRUE(peer.Last("DU").body.ends_with(List(1, 2, 1, "1970-01-01")));
 }
 
+// SQL_C_DEFAULT stands for the C type that ODBC names for the SQL type given with it.
+TEST_F(Execute, AValueOfTheDefaultCTypeIsReadAsThatOfItsSqlType) {
+    SQLWCHAR city[] = L"Zürich";
+    SQLLEN length = SQL_NTS;
+    SQLBIGINT big = 5000000000;
+    SQLDOUBLE real = 2.5;
+    BindInput(statement, 1, SQL_C_DEFAULT, SQL_WVARCHAR, city, sizeof city, &length);
+    BindInput(statement, 2, SQL_C_DEFAULT, SQL_BIGINT, &big);
+    BindInput(statement, 3, SQL_C_DEFAULT, SQL_DOUBLE, &real);
+    peer.Expect("DU").Reply(status::kOk, ParameterBlock() + List(1));
+    statement.Must(statement.Execute("UPDATE t SET a = ?, b = ?, c = ?"));
+    EXPECT_TRUE(peer.Last("DU").body.ends_with(kUpdateHead + List(1, 3, Text("Zürich"), 5000000000, 2.5)))
+        << ToHex(peer.Last("DU").body);
+}
+
 // Only the arguments of a procedure call have defaults to take.
 TEST_F(Execute, ADefaultValueOutsideACallIsRefusedBeforeAnythingIsSent) {
     Prepare(statement, kInsert, 1, kInsertDescription);

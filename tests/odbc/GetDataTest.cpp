@@ -140,6 +140,43 @@ TEST_F(GetData, AFixedLengthValueIsDeliveredWholeOrNotAtAll) {
     EXPECT_EQ(number, 2);
 }
 
+// SQL_C_DEFAULT stands for the C type that ODBC names for the column's SQL type, bound or read.
+TEST_F(GetData, TheDefaultCTypeIsThatOfTheColumnsSqlType) {
+    const struct {
+        int sqlType;
+        Raw item;
+        std::string bytes;  // with a terminator, for text
+        SQLLEN length;
+    } cases[] = {
+        {SQL_INTEGER, Integer(7), BytesOf(SQLINTEGER{7}), 4},
+        {SQL_SMALLINT, Integer(-7), BytesOf(SQLSMALLINT{-7}), 2},
+        {SQL_BIGINT, Integer(5000000000), BytesOf(SQLBIGINT{5000000000}), 8},
+        {SQL_DOUBLE, Double(2.5), BytesOf(2.5), 8},
+        {SQL_NUMERIC, Decimal(25, 0), std::string("25", 3), 2},
+        {kServerDate, Integer(47117), BytesOf(DATE_STRUCT{1970, 1, 1}), 6},
+        {SQL_VARCHAR, Text("Zürich"), std::string("Zürich", 8), 7},
+        {SQL_WVARCHAR, Text("Zürich"), WideBytes("Zürich") + std::string(sizeof(wchar_t), '\0'), 24},
+    };
+    for (const auto& [sqlType, item, bytes, size] : cases) {
+        SCOPED_TRACE(sqlType);
+        Open(statement, status::kNoMoreData, List(item), {{"a", sqlType}});
+        char bound[64];
+        SQLLEN boundLength = 0;
+        statement.Must(SQLBindCol(statement, 1, SQL_C_DEFAULT, bound, sizeof bound, &boundLength));
+        statement.Must(statement.Fetch());
+        EXPECT_EQ(std::string(bound, bytes.size()), bytes);
+        EXPECT_EQ(boundLength, size);
+
+        char read[64];
+        SQLLEN readLength = 0;
+        statement.Must(SQLGetData(statement, 1, SQL_C_DEFAULT, read, sizeof read, &readLength));
+        EXPECT_EQ(std::string(read, bytes.size()), bytes);
+        EXPECT_EQ(readLength, size);
+        statement.Must(SQLFreeStmt(statement, SQL_UNBIND));
+        statement.Must(SQLFreeStmt(statement, SQL_CLOSE));
+    }
+}
+
 TEST_F(GetData, NoValueIsReadFromARowsetOfMoreThanOneRow) {
     SQLDisconnect(connection);
     Connect({}, "STATIC CURSORS=1");
