@@ -2,6 +2,7 @@
 #include "codec/TextScan.h"
 #include "conv/Calendar.h"
 #include "conv/DateText.h"
+#include "conv/DecimalText.h"
 #include "conv/OutConv.h"
 
 namespace Vantorell {
@@ -75,6 +76,7 @@ void OutConv::appendStringTime(const TIME_STRUCT& time) {
 }
 
 ErrorNumber OutConv::PutTemporalText(std::string_view text, short sqlType) {
+    text = StripSpaces(text);
     const std::string_view value = Unescaped(text);
     const ErrorNumber result = IsDateType(sqlType)   ? putDate(value)
                                : IsTimeType(sqlType) ? putTime(value)

@@ -65,8 +65,9 @@ ErrorNumber Writer::SetSQL(const Parameter& parameter, const EncodedText& source
 }
 
 ErrorNumber Writer::SetFromText(const Parameter& parameter, std::string_view text) {
-    // A blank text would read as 0, a value that nobody gave.
-    if (StripTrailingSpaces(text).empty()) return kInvalidValue;
+    // Blanks around the value are no part of it, and a blank text would read as 0, a value that nobody gave.
+    text = StripSpaces(text);
+    if (text.empty()) return kInvalidValue;
 
     const auto report = Reporter(parameter, text);
     switch (parameter.SqlType()) {

@@ -143,7 +143,8 @@ ErrorNumber ClientMessage::PutSupplied(Bytes data, const Parameter& parameter) {
 // Wide text has become 8-bit text, and is read as that. A number goes as the text it is, which the server
 // reads as a day or as seconds.
 ErrorNumber ClientMessage::PutServerTemporal(std::string_view text, short sqlType) {
-    if (IsBlank(text)) return kInvalidValue;
+    text = StripSpaces(text);
+    if (text.empty()) return kInvalidValue;
     switch (sqlType) {
         case kSqlPosixTimestamp: return PutPosixFromText(text);
         case kSqlHorologTime: return IsNumberOfSeconds(text) ? out_.PutPieces({text}) : HorologFromTime(text);

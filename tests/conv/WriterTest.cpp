@@ -236,6 +236,23 @@ TEST_F(WriterTest, BlankTextIsNoNumberDateOrTime) {
     }
 }
 
+// As ODBC has it, blanks around a number, a date or a time are not part of it.
+TEST_F(WriterTest, BlanksAroundANumberDateOrTimeAreIgnored) {
+    const TextCase cases[] = {
+        {" 42", SQL_INTEGER, Integer(42)},
+        {"42 ", SQL_BIGINT, Integer(42)},
+        {" 1.5\t", SQL_DOUBLE, Double(1.5)},
+        {" 1 ", SQL_BIT, Integer(1)},
+        {" 2024-01-05", kDayColumn, Integer(kJanuary5)},
+        {" 2024-01-05 ", SQL_TYPE_DATE, Integer(kJanuary5)},
+        {" 12:30:00 ", kSecondsColumn, Integer(45000)},
+        {"2024-01-05 10:11:12 ", SQL_TIMESTAMP, String8("2024-01-05 10:11:12")},
+        {" 2024-01-05 ", kPosixColumn, Integer(kPosixOfJanuary5)},
+        {" x ", SQL_INTEGER, kRefused},
+    };
+    for (const TextCase& each : cases) Expect({each.Narrow(), each.Wide()});
+}
+
 TEST_F(WriterTest, TextAsDatesAndTimes) {
     Expect({
         {CChar("2024-1-5"), SQL_TYPE_DATE, Integer(kJanuary5)},

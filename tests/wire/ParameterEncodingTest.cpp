@@ -106,7 +106,7 @@ TEST_F(ParameterEncoding, NumberTextIsNormalisedInAnyLocale) {
         {CWide(L"-"), SQL_INTEGER, kInvalidValue},
         {CWide(L""), SQL_INTEGER, kInvalidValue},
 
-        {CChar(" 007.50 \t\r\n"), SQL_NUMERIC, String8(" 007.50")},
+        {CChar(" 007.50 \t\r\n"), SQL_NUMERIC, String8("007.50")},
         {CChar(" \t"), SQL_INTEGER, kInvalidValue},
         {CChar(" "), SQL_TINYINT, kInvalidValue},
         {CChar(" "), SQL_BIT, kInvalidValue},
@@ -336,14 +336,34 @@ TEST_F(ParameterEncoding, TextForTheServersDatesAndTimes) {
     });
 }
 
+// As ODBC has it, blanks around a number, a date or a time are not part of it.
+TEST_F(ParameterEncoding, BlanksAroundANumberDateOrTimeAreIgnored) {
+    const long long tenElevenTwelve = 36'672'000'000;  // in microseconds
+    const TextCase cases[] = {
+        {" 42", SQL_INTEGER, String8("42")},
+        {"42 ", SQL_INTEGER, String8("42")},
+        {" 42 ", SQL_BIGINT, Integer(42), String8("42")},
+        {"\t1.5 ", SQL_DOUBLE, String8("1.5")},
+        {" 7.50 ", SQL_NUMERIC, String8("7.50"), String8("7.5")},
+        {" 1", SQL_BIT, String8("1")},
+        {" 2024-01-05", kDayColumn, Integer(kJanuary5)},
+        {"2024-01-05 ", kDayColumn, Integer(kJanuary5)},
+        {" 12:30:00 ", kSecondsColumn, Integer(45000)},
+        {" 43200 ", kSecondsColumn, String8("43200")},
+        {"2024-01-05 10:11:12 ", kPosixColumn, Integer(kPosixOfJanuary5 + tenElevenTwelve)},
+        {" 2024-01-05 ", SQL_TYPE_DATE, String8("2024-01-05")},
+        {" 10:11:12", SQL_TYPE_TIME, String8("10:11:12")},
+        {"2024-01-05 10:11:12 ", SQL_TYPE_TIMESTAMP, String8("2024-01-05 10:11:12")},
+        {" x ", SQL_BIGINT, kInvalidValue},
+        {" ", kDayColumn, kInvalidValue},
+    };
+    for (const TextCase& each : cases) Expect({each.Narrow(), each.Wide()});
+}
+
 // Wide text for a date or time is read as 8-bit text is. A text that is no date or time at all is refused
 // otherwise than a date or time that does not exist.
 TEST_F(ParameterEncoding, DatesAndTimesAreReadAlikeInTextOfEitherWidth) {
-    const struct {
-        const char* text;
-        short sqlType;
-        Outcome expected;
-    } cases[] = {
+    const TextCase cases[] = {
         {"2024-01-05", kDayColumn, Integer(kJanuary5)},
         {"2023-02-29", kDayColumn, kInvalidDatetime},
         {"2024-02-30", kDayColumn, kInvalidDatetime},
@@ -363,10 +383,7 @@ TEST_F(ParameterEncoding, DatesAndTimesAreReadAlikeInTextOfEitherWidth) {
         {"abc", SQL_TYPE_TIMESTAMP, kInvalidValue},
         {"{ts 'abc'}", SQL_TYPE_TIMESTAMP, kInvalidDatetime},
     };
-    for (const auto& [text, sqlType, expected] : cases) {
-        const std::wstring wide = ToWide(text);
-        Expect({{CChar(text), sqlType, expected}, {CWide(wide.c_str()), sqlType, expected}});
-    }
+    for (const TextCase& each : cases) Expect({each.Narrow(), each.Wide()});
 }
 
 TEST_F(ParameterEncoding, LiteralsGoAsTextUnlessTheyAreInAFormOfTheServers) {
