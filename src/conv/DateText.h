@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "conv/Calendar.h"
+#include "runtime/Messages.h"
 
 namespace Vantorell {
 
@@ -42,6 +43,12 @@ long long GetPosixFromDate(std::string_view text);
 // Whether a '-' stands where it would follow a year.
 constexpr bool LooksLikeDate(std::string_view text) {
     return text.size() > kYearWidth && text[kYearWidth] == '-';
+}
+
+// Why a text that no reader of dates and times takes is refused: kInvalidDatetime for a date or time that
+// does not exist, kInvalidValue for a text that is none at all.
+constexpr ErrorNumber UnreadableDateOrTime(std::string_view text) {
+    return LooksLikeDate(text) || text.find(':') != text.npos ? kInvalidDatetime : kInvalidValue;
 }
 
 // Whether a text for a POSIX column is to be read as the form itself: long enough for it, and no date.

@@ -10,9 +10,17 @@
 
 namespace Vantorell {
 
+inline constexpr std::string_view kSpaces = " \t\n\v\r";
+
 // Without the blanks, tabs, vertical tabs and line ends at its end.
 constexpr std::string_view StripTrailingSpaces(std::string_view text) {
-    return text.substr(0, text.find_last_not_of(" \t\n\v\r") + 1);
+    return text.substr(0, text.find_last_not_of(kSpaces) + 1);
+}
+
+// Without them at either end: ODBC ignores them around a number, a date or a time.
+constexpr std::string_view StripSpaces(std::string_view text) {
+    text = StripTrailingSpaces(text);
+    return text.substr(std::min(text.find_first_not_of(kSpaces), text.size()));
 }
 
 // These two take a sign, digits with at most one point and an exponent; a blank text is zero. A `scale` above

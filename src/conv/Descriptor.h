@@ -68,6 +68,11 @@ struct Column : Descriptor {
     std::wstring schemaName;
     std::wstring fourthName;  // compared when a query is prepared again, reported nowhere
     ColumnFlags columnFlags;
+
+    // As the application bound them. SQL_C_DEFAULT stands for the C type of the SQL type of whatever column
+    // the result has here, which may be described only after the binding.
+    short boundCType = 0;
+    SQLLEN boundLength = 0;
 };
 
 enum class ParamOrigin {

@@ -68,7 +68,7 @@ ErrorNumber OutConv::PutNarrow(std::string_view text, CONV_TYPE kind, short sqlT
     if (sqlType == SQL_BIT && kind == kBinaryBytes && text.size() != 1) return kNotConvertible;
 
     // Blanks are no number, and an item without data would be a NULL.
-    const std::string_view number = StripTrailingSpaces(text);
+    const std::string_view number = StripSpaces(text);
     if (number.empty()) return kInvalidValue;
     if (sqlType == SQL_BIGINT) {
         const auto value = ExtractIntFromString(number, 0);

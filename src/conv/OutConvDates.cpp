@@ -1,6 +1,8 @@
 // Dates, times and timestamps as text, from structures and from text.
 #include "codec/TextScan.h"
 #include "conv/Calendar.h"
+#include "conv/DateText.h"
+#include "conv/DecimalText.h"
 #include "conv/OutConv.h"
 
 namespace Vantorell {
@@ -40,7 +42,7 @@ constexpr std::string_view kMidnight = "00:00:00";
 ErrorNumber OutConv::PutParameter(const DATE_STRUCT& date, short sqlType) {
     if (!IsValidDate(date)) return kInvalidDatetime;
     if (IsTimestampType(sqlType)) return PutParameter(MakeTimestamp(date), sqlType);
-    if (!IsDateType(sqlType) && !IsCharacterType(sqlType)) return kNotConvertible;
+    if (!IsDateType(sqlType) && !IsCharacterType(sqlType)) return kRestrictedConversion;
 
     appendStringDate(date);
     return kOk;
@@ -49,7 +51,7 @@ ErrorNumber OutConv::PutParameter(const DATE_STRUCT& date, short sqlType) {
 ErrorNumber OutConv::PutParameter(const TIME_STRUCT& time, short sqlType) {
     if (!IsValidTime(time)) return kInvalidDatetime;
     if (IsTimestampType(sqlType)) return PutParameter(MakeTimestamp(Today(), time), sqlType);
-    if (!IsTimeType(sqlType) && !IsCharacterType(sqlType)) return kNotConvertible;
+    if (!IsTimeType(sqlType) && !IsCharacterType(sqlType)) return kRestrictedConversion;
 
     appendStringTime(time);
     return kOk;
@@ -58,7 +60,7 @@ ErrorNumber OutConv::PutParameter(const TIME_STRUCT& time, short sqlType) {
 ErrorNumber OutConv::PutParameter(const TIMESTAMP_STRUCT& timestamp, short sqlType) {
     if (IsDateType(sqlType)) return PutParameter(DateOf(timestamp), sqlType);
     if (IsTimeType(sqlType)) return PutParameter(TimeOf(timestamp), sqlType);
-    if (!IsTimestampType(sqlType) && !IsCharacterType(sqlType)) return kNotConvertible;
+    if (!IsTimestampType(sqlType) && !IsCharacterType(sqlType)) return kRestrictedConversion;
     if (!IsValidTimestamp(timestamp)) return kInvalidDatetime;
 
     char text[kMaxTimestampTextLength];
@@ -74,9 +76,13 @@ void OutConv::appendStringTime(const TIME_STRUCT& time) {
 }
 
 ErrorNumber OutConv::PutTemporalText(std::string_view text, short sqlType) {
-    text = Unescaped(text);
-    if (IsDateType(sqlType)) return putDate(text);
-    return IsTimeType(sqlType) ? putTime(text) : putTimestamp(text);
+    text = StripSpaces(text);
+    const std::string_view value = Unescaped(text);
+    const ErrorNumber result = IsDateType(sqlType)   ? putDate(value)
+                               : IsTimeType(sqlType) ? putTime(value)
+                                                     : putTimestamp(value);
+    // An escape is a date or time by its form.
+    return result == kInvalidDatetime && !text.starts_with('{') ? UnreadableDateOrTime(text) : result;
 }
 
 ErrorNumber OutConv::putDate(std::string_view text) {

@@ -89,7 +89,7 @@ ErrorNumber OutConv::PutParameter(const SQL_NUMERIC_STRUCT& numeric) {
 }
 
 ErrorNumber OutConv::AppendStripZeroes(std::string_view text, short sqlType) {
-    text = WithoutLeading(' ', WithoutTrailing(' ', text));
+    text = StripSpaces(text);
     // Blanks are no number, as in 8-bit text.
     if (text.empty()) return kInvalidValue;
     return text.find_first_of("eE") == text.npos ? PutPositional(text, sqlType)

@@ -106,8 +106,10 @@ constexpr SQLLEN FixedLength(int cType) {
     }
 }
 
-// What SQL_C_DEFAULT stands for.
+// What SQL_C_DEFAULT stands for. ODBC names SQL_C_GUID for SQL_GUID, which the driver does not convert.
 constexpr short DefaultCType(short sqlType) {
+    // The 8-bit libraries deliver no wide text.
+    if (kUnicodeBuild && IsWideCharType(sqlType)) return SQL_C_WCHAR;
     switch (OdbcType(sqlType)) {
         case SQL_BIT:
         case SQL_TINYINT:

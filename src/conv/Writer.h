@@ -168,6 +168,8 @@ private:
     bool SetTimeOfDay(const Parameter& parameter, const TIMESTAMP_STRUCT& timestamp);
     bool SetTimestampText(const Parameter& parameter, const TIMESTAMP_STRUCT& value, bool utf16 = false);
     static bool IsTimeOfDay(double seconds);
+    // Traces, and returns why there is no conversion.
+    static ErrorNumber WrongTemporalType(short sqlType);
     // Traces, and returns kInvalidDatetime.
     static ErrorNumber InvalidDatetime();
 

@@ -59,7 +59,7 @@ ErrorNumber Writer::SetSQL(const Parameter& parameter, TIMESTAMP_STRUCT timestam
         case SQL_WCHAR:
             return report(
                 SetTimestampText(parameter, timestamp, sqlType == SQL_WCHAR && server_.unicodeFlag));
-        default: return WrongType();
+        default: return WrongTemporalType(sqlType);
     }
 }
 
@@ -79,7 +79,7 @@ ErrorNumber Writer::SetSQL(const Parameter& parameter, const DATE_STRUCT& date) 
             TemporalText scratch;
             return Reporter(parameter, kNoValueText)(SetString(parameter, {StringFromDate(scratch, date)}));
         }
-        default: return WrongType();
+        default: return WrongTemporalType(parameter.SqlType());
     }
 }
 
@@ -101,7 +101,7 @@ ErrorNumber Writer::SetSQL(const Parameter& parameter, const TIME_STRUCT& time) 
             TemporalText scratch;
             return report(SetString(parameter, {StringFromTime(scratch, time)}));
         }
-        default: return WrongType();
+        default: return WrongTemporalType(parameter.SqlType());
     }
 }
 
@@ -130,7 +130,7 @@ ErrorNumber Writer::SetTimestampFromText(const Parameter& parameter, std::string
     }
 
     const auto timestamp = FillUpDateTime(text, parameter.truncateFlag);
-    if (!timestamp) return kInvalidDatetime;
+    if (!timestamp) return UnreadableDateOrTime(text);
     if (!IsValidDate(DateOf(*timestamp))) return report(false);
     return report(posix ? SetBigint(parameter, GetPosixFromDate(*timestamp))
                         : SetTimestampText(parameter, *timestamp));
@@ -180,6 +180,12 @@ bool Writer::SetTimestampText(const Parameter& parameter, const TIMESTAMP_STRUCT
 bool Writer::IsTimeOfDay(double seconds) {
     constexpr double kLastNanosecond = 86399.999999999;
     return seconds >= 0 && seconds <= kLastNanosecond;
+}
+
+// ODBC converts a date or time into text of any kind, and into no number or bytes.
+ErrorNumber Writer::WrongTemporalType(short sqlType) {
+    const ErrorNumber noConversion = WrongType();
+    return IsCharacterType(sqlType) ? noConversion : kRestrictedConversion;
 }
 
 ErrorNumber Writer::InvalidDatetime() {

@@ -1,5 +1,6 @@
 // Text and bytes, by SQL type.
 #include <algorithm>
+#include <cstring>
 
 #include "conv/DecimalText.h"
 #include "conv/Writer.h"
@@ -9,6 +10,11 @@ namespace Vantorell {
 namespace {
 
 constexpr std::size_t kGuidTextLength = 36;
+
+constexpr bool IsTemporal(short sqlType) {
+    return IsDateType(sqlType) || IsTimeType(sqlType) || IsTimestampType(sqlType) ||
+           IsServerTemporalType(sqlType);
+}
 
 // The columns for which a text is read as a number, a date or a time.
 constexpr bool IsNumberOrTemporal(short sqlType) {
@@ -22,10 +28,15 @@ constexpr bool IsNumberOrTemporal(short sqlType) {
         case SQL_REAL:
         case SQL_FLOAT:
         case SQL_DOUBLE: return true;
-        default:
-            return IsDateType(sqlType) || IsTimeType(sqlType) || IsTimestampType(sqlType) ||
-                   IsServerTemporalType(sqlType);
+        default: return IsTemporal(sqlType);
     }
+}
+
+// Wide text, which need not be aligned, in the locale.
+std::string LocaleText(Bytes wide) {
+    std::wstring text(wide.size() / sizeof(wchar_t), L'\0');
+    std::memcpy(text.data(), wide.data(), text.size() * sizeof(wchar_t));
+    return ToLocale(text);
 }
 
 }  // namespace
@@ -54,8 +65,9 @@ ErrorNumber Writer::SetSQL(const Parameter& parameter, const EncodedText& source
 }
 
 ErrorNumber Writer::SetFromText(const Parameter& parameter, std::string_view text) {
-    // A blank text would read as 0, a value that nobody gave.
-    if (StripTrailingSpaces(text).empty()) return kInvalidValue;
+    // Blanks around the value are no part of it, and a blank text would read as 0, a value that nobody gave.
+    text = StripSpaces(text);
+    if (text.empty()) return kInvalidValue;
 
     const auto report = Reporter(parameter, text);
     switch (parameter.SqlType()) {
@@ -80,8 +92,10 @@ ErrorNumber Writer::SetWideText(const Parameter& parameter, Bytes wide) {
     const auto text = server_.unicodeFlag ? encoder_.WideToUnicode(wide)
                                           : encoder_.WideToCodePage(wide, server_.codePageTable);
     if (!text) return kInvalidValue;
-    // UTF-16 for a column of another kind is left for the server to judge.
+    // UTF-16 for a column of another kind is left for the server to judge. A date or time is read as 8-bit
+    // text is.
     if (text->form == EncodedText::kUtf16 && !IsNarrowCharType(sqlType)) {
+        if (IsTemporal(sqlType)) return SetFromText(parameter, LocaleText(wide));
         Set(*text);
         return kOk;
     }

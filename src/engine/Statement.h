@@ -178,6 +178,8 @@ private:
     static bool ArrivesAsStream(const Descriptor& descriptor) { return IsLongType(descriptor.SqlType()); }
 
     // ---- StatementBindings.cpp
+    // The C type and length that a bound column's values are delivered in, by its SQL type now in force.
+    static void ResolveCType(Column& column);
     void KeepBoundParameters();
     void ForgetDescribedTypes();
     void RestoreTemporalTypes();

@@ -168,12 +168,20 @@ void Statement::BindColumn(SQLUSMALLINT number, short cType, void* data, SQLLEN 
 
     column.dataPtr = data;
     column.indicatorPtr = indicator;
-    column.cType = cType == SQL_C_DEFAULT ? DefaultCType(column.SqlType()) : cType;
-    // An array of numeric structures may be padded, but its elements cannot overlap.
-    column.bufferLength = BufferLength(column.cType, bufferLength);
-    if (column.cType == SQL_C_NUMERIC) column.bufferLength = std::max(column.bufferLength, bufferLength);
+    column.boundCType = cType;
+    column.boundLength = bufferLength;
+    ResolveCType(column);
     column.bindFlags |= kBound;
     boundColumnCount = std::max<std::size_t>(boundColumnCount, number);
+}
+
+void Statement::ResolveCType(Column& column) {
+    const short cType = column.boundCType;
+    column.cType = cType == SQL_C_DEFAULT ? DefaultCType(column.SqlType()) : cType;
+    // An array of numeric structures may be padded, but its elements cannot overlap.
+    column.bufferLength = BufferLength(column.cType, column.boundLength);
+    if (column.cType == SQL_C_NUMERIC)
+        column.bufferLength = std::max(column.bufferLength, column.boundLength);
 }
 
 void Statement::UnbindColumns() {

@@ -134,6 +134,7 @@ void Statement::ReadColumn(Column& column, std::size_t number, const char* tag) 
     ReadType(reply, column);
     if (ownerConnection->settings.unicodeSqlTypes.value_or(false) && column.SqlType() == SQL_VARCHAR)
         column.sqlTypes[kDescribedType] = SQL_WVARCHAR;
+    if (column.Has(kBound)) ResolveCType(column);
     column.columnLabel = reply.ReadText();
     column.tableName = reply.ReadText();
     column.schemaName = reply.ReadText();

@@ -62,6 +62,8 @@ private:
     ErrorNumber PutBound(Bytes data, const Parameter& parameter);
     ErrorNumber PutSupplied(Bytes data, const Parameter& parameter);
     ErrorNumber PutBuffer(Bytes data, CONV_TYPE kind, short sqlType, long maxLength);
+    // Text for one of the server's own dates and times.
+    ErrorNumber PutServerTemporal(std::string_view text, short sqlType);
 
     ErrorNumber PutNumeric(const SQL_NUMERIC_STRUCT& numeric, short sqlType);
     ErrorNumber PutDouble(double value, short sqlType, bool ieee);

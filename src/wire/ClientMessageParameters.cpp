@@ -24,6 +24,11 @@ bool IsNumberOfSeconds(std::string_view text) {
     return HasOnlyDigits(text);
 }
 
+bool IsDayNumber(std::string_view text) {
+    TakeOneOf(text, "+-");
+    return !text.empty() && HasOnlyDigits(text);
+}
+
 // The number with which the text begins, or 0 when that is no timestamp, like the 1 of "01/05/2024 10:20:30".
 long long LeadingForm(std::string_view text) {
     const WholeNumber number = ParseInteger(text);
@@ -130,13 +135,23 @@ ErrorNumber ClientMessage::PutSupplied(Bytes data, const Parameter& parameter) {
                                                                    long maxLength) {
     if (IsServerTemporalType(sqlType)) {
         const auto text = out_.UicodeToChar(data, kind);
-        if (!text || IsBlank(*text)) return kInvalidValue;
-
-        if (sqlType == kSqlPosixTimestamp) return PutPosixFromText(*text);
-        if (sqlType == kSqlHorologTime && !IsNumberOfSeconds(*text)) return HorologFromTime(*text);
-        if (sqlType == kSqlHorologDate && PutDay(GetDateFromString(*text)) == kOk) return DayCut(*text);
+        return text ? PutServerTemporal(*text, sqlType) : kInvalidValue;
     }
     return out_.PutParameter(data, kind, sqlType, maxLength);
+}
+
+// Wide text has become 8-bit text, and is read as that. A number goes as the text it is, which the server
+// reads as a day or as seconds.
+ErrorNumber ClientMessage::PutServerTemporal(std::string_view text, short sqlType) {
+    text = StripSpaces(text);
+    if (text.empty()) return kInvalidValue;
+    switch (sqlType) {
+        case kSqlPosixTimestamp: return PutPosixFromText(text);
+        case kSqlHorologTime: return IsNumberOfSeconds(text) ? out_.PutPieces({text}) : HorologFromTime(text);
+        default:
+            if (PutDay(GetDateFromString(text)) == kOk) return DayCut(text);
+            return IsDayNumber(text) ? out_.PutPieces({text}) : UnreadableDateOrTime(text);
+    }
 }
 
 // ---- Numbers.
@@ -198,7 +213,7 @@ ErrorNumber ClientMessage::PutSeconds(const TimeOfDay& time) {
 
 ErrorNumber ClientMessage::HorologFromTime(std::string_view text) {
     const auto time = HorologFromTimeConverter(TimePartOf(text));
-    return time ? PutSeconds(*time) : kInvalidDatetime;
+    return time ? PutSeconds(*time) : UnreadableDateOrTime(text);
 }
 
 // Zero and the two outermost day numbers count as forms.

@@ -7,9 +7,12 @@
 
 #include "runtime/Trace.h"
 #include "support/Process.h"
+#include "support/Wire.h"
 
 namespace Vantorell {
 namespace {
+
+using support::BytesOf;
 
 // Dumps from an odd address with nothing after the value, so that the sanitizers see a careless read.
 std::string Dump(std::string_view bytes, short cType, SQLLEN columnSize, short sqlType, SQLLEN bufferLength) {
@@ -24,11 +27,6 @@ std::string Dump(std::string_view bytes, short cType, SQLLEN columnSize, short s
     CloseLogFile(log);
     SetDebugFlag(0);
     return folder.Read("log");
-}
-
-template <class T>
-std::string BytesOf(const T& value) {
-    return {reinterpret_cast<const char*>(&value), sizeof value};
 }
 
 TEST(DumpData, ShowsEachCType) {

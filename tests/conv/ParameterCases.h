@@ -119,6 +119,17 @@ struct Case {
     Outcome expected;
 };
 
+// A text, and what it should come to as SQL_C_CHAR and as SQL_C_WCHAR.
+struct TextCase {
+    std::string text;
+    short sqlType;
+    Outcome expected;
+    Outcome wideExpected = expected;
+
+    Case Narrow() const { return {CChar(text), sqlType, expected}; }
+    Case Wide() const { return {CWide(ToWide(text).c_str()), sqlType, wideExpected}; }
+};
+
 // `encode` is given each case's value, and `parameter` with that case's two types.
 template <class Encode>
 void ExpectCases(std::initializer_list<Case> cases, Vantorell::Parameter& parameter, Encode encode) {

@@ -169,18 +169,21 @@ TEST_F(WriterTest, DateAndTimeStructures) {
         {date, kPosixColumn, Integer(kPosixOfJanuary5)},
         {date, SQL_TYPE_DATE, String8("2024-01-05")},
         {date, SQL_TYPE_TIMESTAMP, String8("2024-01-05 00:00:00")},
-        {date, kSecondsColumn, kGeneralError},
+        {date, kSecondsColumn, kRestrictedConversion},
+        {date, SQL_INTEGER, kRestrictedConversion},
         {CDate({0, 0, 0}), SQL_TYPE_TIMESTAMP, kInvalidDatetime},
         {time, kSecondsColumn, Integer(43201)},
         {time, SQL_WCHAR, String8("12:00:01")},
         {time, SQL_TYPE_TIMESTAMP, String8(TodayText() + " 12:00:01")},
-        {time, kDayColumn, kGeneralError},
+        {time, kDayColumn, kRestrictedConversion},
+        {time, SQL_TYPE_DATE, kRestrictedConversion},
         {CTime({0, 60, 0}), kSecondsColumn, kInvalidDatetime},
         {timestamp, kPosixColumn, Integer(kPosixOfJanuary5 + 43'201'500'000)},
         {timestamp, SQL_TYPE_DATE, Integer(kJanuary5)},
         {timestamp, SQL_TYPE_TIME, Decimal(43'201'500'000'000, -9)},
         {timestamp, SQL_WCHAR, Unicode(u"2024-01-05 12:00:01.5")},
         {timestamp, SQL_WVARCHAR, kGeneralError},
+        {timestamp, SQL_VARBINARY, kRestrictedConversion},
         {CTimestamp({0, 0, 0, 1, 2, 3, 0}), SQL_TIMESTAMP, String8(TodayText() + " 01:02:03")},
         {CTimestamp({1840, 12, 30, 0, 0, 0, 0}), SQL_TIMESTAMP, kRefused},
         {CTimestamp({2023, 2, 29, 0, 0, 0, 0}), kPosixColumn, kInvalidDatetime},
@@ -233,6 +236,23 @@ TEST_F(WriterTest, BlankTextIsNoNumberDateOrTime) {
     }
 }
 
+// As ODBC has it, blanks around a number, a date or a time are not part of it.
+TEST_F(WriterTest, BlanksAroundANumberDateOrTimeAreIgnored) {
+    const TextCase cases[] = {
+        {" 42", SQL_INTEGER, Integer(42)},
+        {"42 ", SQL_BIGINT, Integer(42)},
+        {" 1.5\t", SQL_DOUBLE, Double(1.5)},
+        {" 1 ", SQL_BIT, Integer(1)},
+        {" 2024-01-05", kDayColumn, Integer(kJanuary5)},
+        {" 2024-01-05 ", SQL_TYPE_DATE, Integer(kJanuary5)},
+        {" 12:30:00 ", kSecondsColumn, Integer(45000)},
+        {"2024-01-05 10:11:12 ", SQL_TIMESTAMP, String8("2024-01-05 10:11:12")},
+        {" 2024-01-05 ", kPosixColumn, Integer(kPosixOfJanuary5)},
+        {" x ", SQL_INTEGER, kRefused},
+    };
+    for (const TextCase& each : cases) Expect({each.Narrow(), each.Wide()});
+}
+
 TEST_F(WriterTest, TextAsDatesAndTimes) {
     Expect({
         {CChar("2024-1-5"), SQL_TYPE_DATE, Integer(kJanuary5)},
@@ -258,7 +278,25 @@ TEST_F(WriterTest, TextAsDatesAndTimes) {
         {CChar("1969-12-31 23:59:59"), kPosixColumn, Integer(kPosixOfLastSecondOf1969)},
         {CChar("0000-01-01"), kPosixColumn, kRefused},
         {CChar("01/05/2024 10:20:30"), kPosixColumn, kRefused},
+        {CChar("abc"), SQL_TIMESTAMP, kInvalidValue},
+        {CWide(L"abc"), SQL_TIMESTAMP, kInvalidValue},
     });
+}
+
+// Wide text is read as 8-bit text is, which no date or time with characters beyond Latin-1 passes.
+TEST_F(WriterTest, WideTextForADateOrTimeIsReadAs8BitText) {
+    for (const short sqlType :
+         {SQL_TYPE_DATE, +kDayColumn, SQL_TYPE_TIME, +kSecondsColumn, SQL_TYPE_TIMESTAMP, +kPosixColumn}) {
+        SCOPED_TRACE(sqlType);
+        parameter.sqlTypes = {sqlType};
+        parameter.cType = SQL_C_CHAR;
+        const Outcome narrow = Write(CChar("2024年1月5日"));
+        EXPECT_TRUE(narrow.bytes.empty());
+        EXPECT_NE(narrow.code, kOk);
+        parameter.cType = SQL_C_WCHAR;
+        EXPECT_EQ(Write(CWide(L"2024年1月5日")), narrow);
+        EXPECT_TRUE(Write(CWide(L"一")).bytes.empty());
+    }
 }
 
 TEST_F(WriterTest, TextAsText) {

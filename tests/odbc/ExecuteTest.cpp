@@ -210,6 +210,21 @@ TEST_F(Execute, ANewTextKeepsTheBindingsAtTheirNumbersButNotTheOldTypes) {
     EXPECT_TRUE(peer.Last("DU").body.ends_with(List(1, 2, 1, "1970-01-01")));
 }
 
+// SQL_C_DEFAULT stands for the C type that ODBC names for the SQL type given with it.
+TEST_F(Execute, AValueOfTheDefaultCTypeIsReadAsThatOfItsSqlType) {
+    SQLWCHAR city[] = L"Zürich";
+    SQLLEN length = SQL_NTS;
+    SQLBIGINT big = 5000000000;
+    SQLDOUBLE real = 2.5;
+    BindInput(statement, 1, SQL_C_DEFAULT, SQL_WVARCHAR, city, sizeof city, &length);
+    BindInput(statement, 2, SQL_C_DEFAULT, SQL_BIGINT, &big);
+    BindInput(statement, 3, SQL_C_DEFAULT, SQL_DOUBLE, &real);
+    peer.Expect("DU").Reply(status::kOk, ParameterBlock() + List(1));
+    statement.Must(statement.Execute("UPDATE t SET a = ?, b = ?, c = ?"));
+    EXPECT_TRUE(peer.Last("DU").body.ends_with(kUpdateHead + List(1, 3, Text("Zürich"), 5000000000, 2.5)))
+        << ToHex(peer.Last("DU").body);
+}
+
 // Only the arguments of a procedure call have defaults to take.
 TEST_F(Execute, ADefaultValueOutsideACallIsRefusedBeforeAnythingIsSent) {
     Prepare(statement, kInsert, 1, kInsertDescription);
@@ -435,24 +450,34 @@ TEST_F(Execute, NothingOfALongArrayLeavesUnlessItsLastValueConverts) {
 
 // Nothing is sent, and the reason is the value's, in a call too and whether prepared or not.
 TEST_F(Execute, AValueThatDoesNotConvertIsRefusedForItsCause) {
-    char oddBytes[] = "\x41\xFF\x42";
-    DATE_STRUCT noDay{2024, 13, 1};
-    SQLLEN length = 3;
-    const std::tuple<SQLSMALLINT, SQLSMALLINT, void*, std::string> cases[] = {
-        {SQL_C_BINARY, SQL_WVARCHAR, oddBytes, "22018"},
-        {SQL_C_TYPE_DATE, SQL_TYPE_DATE, &noDay, "22007"},
+    char oddBytes[] = "\x41\xFF\x42", noDate[] = "abc", noSuchDate[] = "2024-02-30";
+    wchar_t wideNoDate[] = L"abc";
+    DATE_STRUCT noDay{2024, 13, 1}, day{2024, 1, 5};
+    TIME_STRUCT time{10, 20, 30};
+    SQLLEN length = 0;
+    const std::tuple<SQLSMALLINT, SQLSMALLINT, void*, SQLLEN, std::string> cases[] = {
+        {SQL_C_BINARY, SQL_WVARCHAR, oddBytes, 3, "22018"},
+        {SQL_C_TYPE_DATE, SQL_TYPE_DATE, &noDay, 0, "22007"},
+        {SQL_C_CHAR, kServerDate, noDate, SQL_NTS, "22018"},
+        {SQL_C_WCHAR, kServerDate, wideNoDate, SQL_NTS, "22018"},
+        {SQL_C_CHAR, kServerDate, noSuchDate, SQL_NTS, "22007"},
+        {SQL_C_TYPE_DATE, SQL_INTEGER, &day, 0, "07006"},
+        {SQL_C_TYPE_TIME, kServerDate, &time, 0, "07006"},
     };
     peer.Always("CU");
-    for (const auto& [cType, sqlType, data, state] : cases) {
+    int number = 0;
+    for (const auto& [cType, sqlType, data, size, state] : cases) {
         SCOPED_TRACE(state);
         statement.Must(SQLFreeStmt(statement, SQL_RESET_PARAMS));
-        BindInput(statement, 1, cType, sqlType, data, length, &length);
-        const std::string table = "t" + state, parameters = ParameterBlock({{sqlType, 10}});
+        length = size;
+        BindInput(statement, 1, cType, sqlType, data, 32, &length);
+        const std::string table = "t" + std::to_string(++number),
+                          parameters = ParameterBlock({{sqlType, 10}});
         const ParameterInfo argument{sqlType, 10, 0, 1, List("a", SQL_PARAM_INPUT)};
         const std::tuple<std::string, const char*, std::string> texts[] = {
             {"INSERT INTO " + table + " VALUES (?)", "PP", parameters},
             {"SELECT a FROM " + table + " WHERE b = ?", "PP", ColumnBlock({{"a"}}) + parameters},
-            {"CALL p" + state + "(?)", "SP", List(0) + CallParameterBlock({argument})},
+            {"CALL p" + std::to_string(number) + "(?)", "SP", List(0) + CallParameterBlock({argument})},
         };
         for (const auto& [sql, prepare, description] : texts) {
             EXPECT_EQ(statement.Execute(sql), SQL_ERROR);

@@ -1,6 +1,8 @@
 // SQLGetData of values that travel in the row: whole, and in pieces.
 #include "odbc/PiecesFixture.h"
 
+#include <gmock/gmock.h>
+
 namespace {
 
 using namespace support;
@@ -140,6 +142,57 @@ TEST_F(GetData, AFixedLengthValueIsDeliveredWholeOrNotAtAll) {
     EXPECT_EQ(SQLGetData(statement, 1, SQL_C_SBIGINT, &number, 0, nullptr), SQL_SUCCESS_WITH_INFO);
     EXPECT_EQ(statement.State(), "01S07");
     EXPECT_EQ(number, 2);
+}
+
+// SQL_C_DEFAULT stands for the C type that ODBC names for the column's SQL type, bound or read. A binding
+// made before the execution, as applications often make it, takes the type of each result's column.
+TEST_F(GetData, TheDefaultCTypeIsThatOfTheColumnsSqlType) {
+    const struct {
+        int sqlType;
+        Raw item;
+        std::string bytes;  // with a terminator, for text
+        SQLLEN length;
+    } cases[] = {
+        {SQL_INTEGER, Integer(7), BytesOf(SQLINTEGER{7}), 4},
+        {SQL_SMALLINT, Integer(-7), BytesOf(SQLSMALLINT{-7}), 2},
+        {SQL_BIGINT, Integer(5000000000), BytesOf(SQLBIGINT{5000000000}), 8},
+        {SQL_DOUBLE, Double(2.5), BytesOf(2.5), 8},
+        {SQL_NUMERIC, Decimal(25, 0), std::string("25", 3), 2},
+        {kServerDate, Integer(47117), BytesOf(DATE_STRUCT{1970, 1, 1}), 6},
+        {SQL_VARCHAR, Text("Zürich"), std::string("Zürich", 8), 7},
+        {SQL_WVARCHAR, Text("Zürich"), WideBytes("Zürich") + std::string(sizeof(wchar_t), '\0'), 24},
+    };
+    char bound[64];
+    SQLLEN boundLength = 0;
+    statement.Must(SQLBindCol(statement, 1, SQL_C_DEFAULT, bound, sizeof bound, &boundLength));
+    for (const auto& [sqlType, item, bytes, size] : cases) {
+        SCOPED_TRACE(sqlType);
+        Open(statement, status::kNoMoreData, List(item), {{"a", sqlType}});
+        statement.Must(statement.Fetch());
+        EXPECT_EQ(std::string(bound, bytes.size()), bytes);
+        EXPECT_EQ(boundLength, size);
+
+        char read[64];
+        SQLLEN readLength = 0;
+        statement.Must(SQLGetData(statement, 1, SQL_C_DEFAULT, read, sizeof read, &readLength));
+        EXPECT_EQ(std::string(read, bytes.size()), bytes);
+        EXPECT_EQ(readLength, size);
+        statement.Must(SQLFreeStmt(statement, SQL_CLOSE));
+    }
+}
+
+// The length of a fixed-length C type is its own, also in an array bound before the execution.
+TEST_F(GetData, AnArrayOfTheDefaultCTypeHasElementsOfItsSize) {
+    SQLINTEGER numbers[3] = {};
+    SQLDOUBLE reals[3] = {};
+    statement.Must(statement.Set(SQL_ATTR_ROW_ARRAY_SIZE, 3));
+    statement.Must(SQLBindCol(statement, 1, SQL_C_DEFAULT, numbers, 0, nullptr));
+    statement.Must(SQLBindCol(statement, 2, SQL_C_DEFAULT, reals, 1, nullptr));
+    Open(statement, status::kNoMoreData, List(7, 2.5, 8, 3.5, 9, 4.5),
+         {{"n", SQL_INTEGER}, {"d", SQL_DOUBLE}});
+    statement.Must(statement.Fetch());
+    EXPECT_THAT(numbers, testing::ElementsAre(7, 8, 9));
+    EXPECT_THAT(reals, testing::ElementsAre(2.5, 3.5, 4.5));
 }
 
 TEST_F(GetData, NoValueIsReadFromARowsetOfMoreThanOneRow) {

@@ -49,6 +49,16 @@ TEST_F(GetData, WideTextIsRefusedUnlessItIsNull) {
     }
 }
 
+TEST_F(GetData, TheDefaultCTypeOfAWideColumnIsTextInTheLocale) {
+    Connect();
+    char text[16] = "#";
+    SQLLEN length = 0;
+    FetchValue(Text("Zürich"), SQL_WVARCHAR);
+    statement.Must(SQLGetData(statement, 1, SQL_C_DEFAULT, text, sizeof text, &length));
+    EXPECT_STREQ(text, "Zürich");
+    EXPECT_EQ(length, 7);
+}
+
 TEST_F(GetData, ABoundWideColumnIsRefusedAtFetchUnlessItIsNull) {
     Connect();
     peer.Always("CS");

@@ -44,6 +44,12 @@ inline std::string LittleEndian(uint64_t value, size_t width) {
     return bytes;
 }
 
+// The bytes of a value as it lies in memory.
+template <class T>
+std::string BytesOf(const T& value) {
+    return {reinterpret_cast<const char*>(&value), sizeof value};
+}
+
 inline uint64_t FromLittleEndian(std::string_view bytes) {
     uint64_t value = 0;
     for (size_t i = bytes.size(); i-- > 0;) value = value << 8 | static_cast<unsigned char>(bytes[i]);

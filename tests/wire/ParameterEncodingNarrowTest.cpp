@@ -10,9 +10,9 @@ TEST_F(ParameterEncoding, The8BitLibrariesKnowNoWideSqlTypes) {
         {CChar("a"), SQL_WVARCHAR, kRestrictedConversion},
         {CBinary("ab"), SQL_WLONGVARCHAR, kRestrictedConversion},
         {CChar(""), SQL_WVARCHAR, kInvalidValue},
-        {CDate({2024, 1, 5}), SQL_WCHAR, kNotConvertible},
-        {CTime({1, 2, 3}), SQL_WCHAR, kNotConvertible},
-        {CTimestamp({2024, 1, 5, 1, 2, 3, 0}), SQL_WVARCHAR, kNotConvertible},
+        {CDate({2024, 1, 5}), SQL_WCHAR, kRestrictedConversion},
+        {CTime({1, 2, 3}), SQL_WCHAR, kRestrictedConversion},
+        {CTimestamp({2024, 1, 5, 1, 2, 3, 0}), SQL_WVARCHAR, kRestrictedConversion},
 
         {CChar("a"), SQL_VARCHAR, String8("a")},
         {CChar(""), SQL_VARCHAR, String8("")},

@@ -106,7 +106,7 @@ TEST_F(ParameterEncoding, NumberTextIsNormalisedInAnyLocale) {
         {CWide(L"-"), SQL_INTEGER, kInvalidValue},
         {CWide(L""), SQL_INTEGER, kInvalidValue},
 
-        {CChar(" 007.50 \t\r\n"), SQL_NUMERIC, String8(" 007.50")},
+        {CChar(" 007.50 \t\r\n"), SQL_NUMERIC, String8("007.50")},
         {CChar(" \t"), SQL_INTEGER, kInvalidValue},
         {CChar(" "), SQL_TINYINT, kInvalidValue},
         {CChar(" "), SQL_BIT, kInvalidValue},
@@ -246,12 +246,14 @@ TEST_F(ParameterEncoding, DateAndTimeStructures) {
     Expect({
         {date, kDayColumn, Integer(kJanuary5)},
         {date, kPosixColumn, Integer(kPosixOfJanuary5)},
-        {date, kSecondsColumn, kNotConvertible},
+        {date, kSecondsColumn, kRestrictedConversion},
+        {date, SQL_INTEGER, kRestrictedConversion},
         {date, SQL_WVARCHAR, String8("2024-01-05")},
         {date, SQL_TIMESTAMP, String8("2024-01-05 00:00:00")},
         {time, kSecondsColumn, Integer(43201)},
         {time, kPosixColumn, Integer(PosixOfToday(43201))},
-        {time, kDayColumn, kNotConvertible},
+        {time, kDayColumn, kRestrictedConversion},
+        {time, SQL_TYPE_DATE, kRestrictedConversion},
         {time, SQL_TYPE_TIME, String8("12:00:01")},
         {time, SQL_TYPE_TIMESTAMP, String8(LocalToday() + " 12:00:01")},
         {timestamp, kDayColumn, Integer(kJanuary5)},
@@ -259,7 +261,8 @@ TEST_F(ParameterEncoding, DateAndTimeStructures) {
         {timestamp, kPosixColumn, Integer(kPosixOfJanuary5 + 43'201'050'000)},
         {timestamp, SQL_TYPE_DATE, String8("2024-01-05")},
         {timestamp, SQL_VARCHAR, String8("2024-01-05 12:00:01.050000999")},
-        {timestamp, SQL_INTEGER, kNotConvertible},
+        {timestamp, SQL_INTEGER, kRestrictedConversion},
+        {timestamp, SQL_VARBINARY, kRestrictedConversion},
         {CTimestamp({0, 0, 0, 12, 0, 1, 0}), SQL_TYPE_TIME, String8("12:00:01")},
         {CTimestamp({0, 0, 0, 12, 0, 0, 500'000'000}), kSecondsColumn, String8("43200.500000000")},
     });
@@ -304,8 +307,7 @@ TEST_F(ParameterEncoding, TextForTheServersDatesAndTimes) {
         {CChar("2024-1-5"), kDayColumn, Integer(kJanuary5)},
         {CWide(L"2024-01-05 10:00"), kDayColumn, Cut(Integer(kJanuary5))},
         {CChar("2024-01-05 00:00:00"), kDayColumn, Integer(kJanuary5)},
-        {CChar("2024-01-05T10:00"), kDayColumn, kRestrictedConversion},
-        {CWide(L"2023-02-29"), kDayColumn, String8("2023-02-29")},
+        {CChar("2024-01-05T10:00"), kDayColumn, kInvalidDatetime},
 
         // Blank text is no day, time or moment: it would be stored as the first of them.
         {CChar(""), kSecondsColumn, kInvalidValue},
@@ -315,7 +317,7 @@ TEST_F(ParameterEncoding, TextForTheServersDatesAndTimes) {
         {CChar("12:30:00.000"), kSecondsColumn, Integer(45000)},
         {CWide(L"2024-01-05 12:00:00.050"), kSecondsColumn, String8("43200.050")},
         {CWide(L"43200.5"), kSecondsColumn, String8("43200.5")},
-        {CChar("43200"), kSecondsColumn, kRestrictedConversion},
+        {CChar("43200"), kSecondsColumn, String8("43200")},
         {CChar("24:00:00"), kSecondsColumn, kInvalidDatetime},
 
         {CWide(L"2024-01-05 00:00:01.5"), kPosixColumn, Integer(kPosixOfJanuary5 + 1'500'000)},
@@ -332,6 +334,56 @@ TEST_F(ParameterEncoding, TextForTheServersDatesAndTimes) {
         {CChar("99999999999999999999"), kPosixColumn, kInvalidDatetime},
         {CChar("01/05/2024 10:20:30"), kPosixColumn, kInvalidDatetime},
     });
+}
+
+// As ODBC has it, blanks around a number, a date or a time are not part of it.
+TEST_F(ParameterEncoding, BlanksAroundANumberDateOrTimeAreIgnored) {
+    const long long tenElevenTwelve = 36'672'000'000;  // in microseconds
+    const TextCase cases[] = {
+        {" 42", SQL_INTEGER, String8("42")},
+        {"42 ", SQL_INTEGER, String8("42")},
+        {" 42 ", SQL_BIGINT, Integer(42), String8("42")},
+        {"\t1.5 ", SQL_DOUBLE, String8("1.5")},
+        {" 7.50 ", SQL_NUMERIC, String8("7.50"), String8("7.5")},
+        {" 1", SQL_BIT, String8("1")},
+        {" 2024-01-05", kDayColumn, Integer(kJanuary5)},
+        {"2024-01-05 ", kDayColumn, Integer(kJanuary5)},
+        {" 12:30:00 ", kSecondsColumn, Integer(45000)},
+        {" 43200 ", kSecondsColumn, String8("43200")},
+        {"2024-01-05 10:11:12 ", kPosixColumn, Integer(kPosixOfJanuary5 + tenElevenTwelve)},
+        {" 2024-01-05 ", SQL_TYPE_DATE, String8("2024-01-05")},
+        {" 10:11:12", SQL_TYPE_TIME, String8("10:11:12")},
+        {"2024-01-05 10:11:12 ", SQL_TYPE_TIMESTAMP, String8("2024-01-05 10:11:12")},
+        {" x ", SQL_BIGINT, kInvalidValue},
+        {" ", kDayColumn, kInvalidValue},
+    };
+    for (const TextCase& each : cases) Expect({each.Narrow(), each.Wide()});
+}
+
+// Wide text for a date or time is read as 8-bit text is. A text that is no date or time at all is refused
+// otherwise than a date or time that does not exist.
+TEST_F(ParameterEncoding, DatesAndTimesAreReadAlikeInTextOfEitherWidth) {
+    const TextCase cases[] = {
+        {"2024-01-05", kDayColumn, Integer(kJanuary5)},
+        {"2023-02-29", kDayColumn, kInvalidDatetime},
+        {"2024-02-30", kDayColumn, kInvalidDatetime},
+        {"2024-01-05 25:00:00", kDayColumn, kInvalidDatetime},
+        {"abc", kDayColumn, kInvalidValue},
+        {"01/05/2024", kDayColumn, kInvalidValue},
+        {"66844", kDayColumn, String8("66844")},
+        {"-5", kDayColumn, String8("-5")},
+        {"43200.5", kSecondsColumn, String8("43200.5")},
+        {"12:30:00", kSecondsColumn, Integer(45000)},
+        {"25:00:00", kSecondsColumn, kInvalidDatetime},
+        {"abc", kSecondsColumn, kInvalidValue},
+        {"2024-02-30", SQL_TYPE_DATE, kInvalidDatetime},
+        {"abc", SQL_TYPE_DATE, kInvalidValue},
+        {"10:61:00", SQL_TYPE_TIME, kInvalidDatetime},
+        {"abc", SQL_TYPE_TIME, kInvalidValue},
+        {"abc", SQL_TYPE_TIMESTAMP, kInvalidValue},
+        {"{ts 'abc'}", SQL_TYPE_TIMESTAMP, kInvalidDatetime},
+    };
+    for (const TextCase& each : cases) Expect({each.Narrow(), each.Wide()});
 }
 
 TEST_F(ParameterEncoding, LiteralsGoAsTextUnlessTheyAreInAFormOfTheServers) {
