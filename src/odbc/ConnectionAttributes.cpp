@@ -80,7 +80,8 @@ SQLRETURN SetIsolation(Connection& connection, SQLUINTEGER asked) {
     SQLULEN& level = connection.settings.isolationLevel;
     if (asked == level) return SQL_SUCCESS;
 
-    const bool replaced = asked == SQL_TXN_SERIALIZABLE || asked == kTxnVersioning;
+    const bool replaced =
+        asked == SQL_TXN_REPEATABLE_READ || asked == SQL_TXN_SERIALIZABLE || asked == kTxnVersioning;
     const bool supported = asked == SQL_TXN_READ_UNCOMMITTED || asked == SQL_TXN_READ_COMMITTED ||
                            (asked == kTxnReadVerified && HasIsolationRequest(connection));
     if (!replaced && !supported) {
