@@ -70,9 +70,10 @@ SQLRETURN SetLoginTimeout(Connection& connection, SQLUINTEGER seconds) {
     return SQL_SUCCESS;
 }
 
+// Without a server to ask, the level is the one that the next connect brings.
 Answer GetIsolation(Connection& connection) {
-    const bool neverConnected = connection.linkCount == 0;
-    if (neverConnected || !HasIsolationRequest(connection)) return connection.settings.isolationLevel;
+    if (!connection.Is(kConnected) || !HasIsolationRequest(connection))
+        return connection.settings.isolationLevel;
     return connection.GetTransactionIsolation();
 }
 

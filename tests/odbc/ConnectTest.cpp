@@ -218,6 +218,7 @@ TEST_F(Connecting, AnIsolationLevelSetBeforehandIsBroughtToEveryServer) {
         peer.Expect("IL").Body(List(0)).Reply(status::kOk, List(32));
         EXPECT_EQ(level(), 32u);
         connection.Must(SQLDisconnect(connection));
+        EXPECT_EQ(level(), 32u);  // with no server to ask, the level that was set
     }
 
     // Refused, the level is the logon's.
@@ -230,6 +231,7 @@ TEST_F(Connecting, AnIsolationLevelSetBeforehandIsBroughtToEveryServer) {
     peer.Expect("IL").Body(List(0)).Reply(status::kOk, List(2));
     EXPECT_EQ(level(), 2u);
     connection.Must(SQLDisconnect(connection));
+    EXPECT_EQ(level(), 2u);
 
     peer.Logon();
     connection.Must(connection.Connect(peer.ConnectionString()));
