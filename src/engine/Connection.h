@@ -257,6 +257,7 @@ public:
 
     std::uint32_t msgSeq = 0;
     bool transactionOpen = false;  // work done in manual commit that no commit or rollback has ended yet
+    bool transactionLost = false;  // such work, which the link took with it when it closed
     ClientMessage requestWriter{*this, *this};
     ServerMessage replyReader{*this, *this};
     Statement* readAheadOwner = nullptr;  // the statement to which the server still owes a block of rows

@@ -52,7 +52,7 @@ void Connection::OpenLink(std::unique_ptr<CommDevice> device) {
 void Connection::Shutdown() {
     if (commDevice) commDevice->Close();
     linkOpen_ = false;
-    transactionOpen = false;  // the server ends it with the link
+    transactionLost = std::exchange(transactionOpen, false);  // the server ends it with the link
     SetState(kConnected, false);
     CheckReadAhead();  // the owner gets the failure in place of its block
     ClearCache(false);

@@ -352,4 +352,29 @@ TEST_F(Connecting, AnEnvironmentAsksEveryConnectionAndReportsAnyFailure) {
     EXPECT_EQ(second.State(), "HYC00");
 }
 
+// A connection that is not connected has no transaction to end, unless its link went down in the middle of
+// one.
+TEST_F(Connecting, AnEnvironmentPassesOverTheConnectionsThatAreNotConnected) {
+    OdbcConnection<wchar_t> never(environment), disconnected(environment);
+    for (auto* each : {&connection, &never, &disconnected})
+        each->Must(each->Set(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF));
+    ScriptedPeer other;
+    other.Logon();
+    disconnected.Must(disconnected.Connect(other.ConnectionString()));
+    disconnected.Must(SQLDisconnect(disconnected));
+    Connect();
+    for (const SQLSMALLINT completion : {SQL_COMMIT, SQL_ROLLBACK}) {
+        peer.Expect(completion == SQL_COMMIT ? "TC" : "TR").Reply();
+        EXPECT_EQ(SQLEndTran(SQL_HANDLE_ENV, environment, completion), SQL_SUCCESS) << environment.Error();
+    }
+
+    Statement statement(connection);
+    peer.Expect("DU").Reply(status::kOk, ParameterBlock() + List(1));
+    statement.Must(statement.Execute("INSERT INTO t VALUES (1)"));
+    peer.Expect("DQ").HangUp();
+    EXPECT_EQ(statement.Execute("SELECT a FROM t"), SQL_ERROR);
+    EXPECT_EQ(SQLEndTran(SQL_HANDLE_ENV, environment, SQL_COMMIT), SQL_ERROR) << environment.Error();
+    EXPECT_EQ(other.Codes(), "HS CN DC");
+}
+
 }  // namespace
