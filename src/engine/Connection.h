@@ -66,7 +66,6 @@ struct ConnectionSettings {
     std::wstring namespaceName;
     std::wstring uid;
     std::wstring pwd;
-    bool namespaceFromAttribute = false;  // since the last connect
 
     bool authMethodGiven = false;
     std::uint16_t authMethod = kPasswordAuth;
@@ -84,6 +83,7 @@ struct ConnectionSettings {
     // Set through attributes, these outlast a connect.
     timeval loginTimeout{kDefaultLoginSeconds, 0};
     SQLULEN isolationLevel = SQL_TXN_READ_UNCOMMITTED;
+    std::optional<std::wstring> catalog;  // the namespace, unless a connection string names another
 };
 
 struct SharedMemoryRequest {

@@ -204,7 +204,6 @@ void Connection::ReportMissingSecureLibrary() {
 
 void Connection::PrepareToConnect() {
     Shutdown();
-    settings.namespaceFromAttribute = false;
 
     ApplySharedMemoryHostRule(settings.host, sharedMemory);
     if (settings.authMethod == kTlsAuth) settings.securityLevel = kTlsSecurityLevel;

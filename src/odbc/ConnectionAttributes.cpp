@@ -178,7 +178,7 @@ SQLRETURN SetNamespace(Connection& connection, TextIn name) {
     }
     connection.ClearDiagnostics();  // a dead link is no failure here
     current = name.Wide();
-    connection.settings.namespaceFromAttribute = true;
+    connection.settings.catalog = current;
     return SQL_SUCCESS;
 }
 

@@ -238,6 +238,27 @@ TEST_F(Connecting, AnIsolationLevelSetBeforehandIsBroughtToEveryServer) {
     EXPECT_THAT(peer.Codes(), testing::EndsWith("IL DC HS CN"));
 }
 
+// As the login time-out and the isolation level do, the catalog that the application set stays until it
+// frees the handle. A connection string that names its own namespace has it for that connect.
+TEST_F(Connecting, ACatalogSetByAttributeServesEveryConnect) {
+    const auto toShop = [&] {
+        return SQLConnectW(connection, Wide("shop"), SQL_NTS, nullptr, 0, nullptr, 0);
+    };
+    const std::pair<std::function<SQLRETURN()>, std::string> connects[] = {
+        {toShop, "SAMPLES"},
+        {toShop, "SAMPLES"},
+        {[&] { return connection.Connect("DSN=shop;DATABASE=OTHER"); }, "OTHER"},
+        {[&] { return connection.Connect("DSN=shop"); }, "SAMPLES"},
+    };
+    connection.Must(SQLSetConnectAttrW(connection, SQL_ATTR_CURRENT_CATALOG, Wide("SAMPLES"), SQL_NTS));
+    for (const auto& [connect, namespaceName] : connects) {
+        peer.Logon();
+        connection.Must(connect());
+        EXPECT_THAT(peer.Last("CN").body, StartsWith(List(namespaceName)));
+        connection.Must(SQLDisconnect(connection));
+    }
+}
+
 TEST_F(Connecting, AConnectedHandleRefusesAnotherConnect) {
     Connect();
     ScriptedPeer other;
