@@ -168,7 +168,8 @@ public:
     // ---- The connection's own requests (ConnectionRequests.cpp).
 
     SQLRETURN Transact(SQLUSMALLINT completionType);
-    SQLRETURN SetTransactionOption(TRANSACTION_OPTION option);
+    // `timeout` bounds the wait for the answer, which only the server's own isolation level has.
+    SQLRETURN SetTransactionOption(TRANSACTION_OPTION option, const timeval* timeout = nullptr);
     // Nothing, with errorCode set, when the server could not be asked.
     std::optional<int> GetTransactionIsolation();
     // kOk when the server answered.

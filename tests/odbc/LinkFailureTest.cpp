@@ -3,6 +3,7 @@
 #include <list>
 
 #include "odbc/Scenario.h"
+#include "odbc/vexaodbc.h"
 #include "support/SignalStorm.h"
 
 namespace {
@@ -82,22 +83,27 @@ void ExpectTimeOutAt(std::string_view silentAt, const std::string& sent) {
     ScriptedPeer peer;
     peer.Always("HS").Reply(status::kOk, HandshakeReply());
     peer.Always("CN").Reply(status::kOk, LogonReply());
+    peer.Always("SN").Reply();
+    peer.Always("IL").Reply(status::kOk, List(SQL_TXN_READ_VERIFIED));
     peer.Always(std::string(silentAt)).Send(sent);
     const OdbcEnvironment<wchar_t> environment;
     OdbcConnection<wchar_t> connection(environment);
     connection.Must(connection.Set(SQL_ATTR_LOGIN_TIMEOUT, 1));
+    connection.Must(
+        connection.Set(SQL_ATTR_DRIVER_TXN_ISOLATION, SQL_TXN_READ_VERIFIED));  // asked for after SN
 
     const SignalStorm signals;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(connection.Connect(peer.ConnectionString() + "STREAMPREFETCH=100"), SQL_ERROR);
     EXPECT_GE(std::chrono::steady_clock::now() - start, 1s);
     EXPECT_EQ(connection.Native(), status::kTimedOut) << connection.Error();
+    EXPECT_EQ(connection.State(), "HYT00");
 }
 
 TEST(SilentServer, ConnectingEndsAfterTheLoginTimeOut) {
     const std::string halfAReply = ReplyBlock(2, 0, status::kOk, LogonReply()).substr(0, kHeaderSize + 3);
     std::list<std::jthread> atOnce;
-    for (const char* request : {"HS", "CN", "SN"}) atOnce.emplace_back(ExpectTimeOutAt, request, "");
+    for (const char* request : {"HS", "CN", "SN", "IL"}) atOnce.emplace_back(ExpectTimeOutAt, request, "");
     atOnce.emplace_back(ExpectTimeOutAt, "CN", halfAReply);
 }
 
