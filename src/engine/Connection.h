@@ -316,10 +316,11 @@ private:
 
 template <class WriteBody>
 short Connection::Exchange(const Envelope& envelope, WriteBody&& writeBody, ClientMessage& writer) {
+    // What broke the link was the failure of the call that found it broken; this one only finds it gone.
     if (!linkOpen_) {
         VEXA_TRACE(kTraceError, "ConnectionFailure", "Connection previously failed, Error: %d",
                    linkFailure_.errorCode);
-        return static_cast<short>(linkFailure_.errorCode);
+        return kLinkFailure;
     }
     writer.WriteHeader(envelope.messageId, envelope.code, envelope.statementId);
     try {

@@ -64,7 +64,8 @@ ErrorNumber Connection::LinkFailed(int deviceResult) {
     const char* deviceText = commDevice->GetConnectionErrorText();
     errorText = FromLocale(OrEmpty(deviceText));
     if (errorText.empty() && !ExplainsItself(code)) errorText = LoadMyString(kLinkFailure);
-    linkFailure_.errorText = errorText;
+    // Later calls report that the link is gone, and this tells them why.
+    linkFailure_.errorText = errorText.empty() ? LoadMyString(code) : errorText;
     Shutdown();
     return code;
 }

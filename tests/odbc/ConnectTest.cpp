@@ -394,7 +394,8 @@ TEST_F(Connecting, AnEnvironmentPassesOverTheConnectionsThatAreNotConnected) {
     statement.Must(statement.Execute("INSERT INTO t VALUES (1)"));
     peer.Expect("DQ").HangUp();
     EXPECT_EQ(statement.Execute("SELECT a FROM t"), SQL_ERROR);
-    EXPECT_EQ(SQLEndTran(SQL_HANDLE_ENV, environment, SQL_COMMIT), SQL_ERROR) << environment.Error();
+    EXPECT_EQ(SQLEndTran(SQL_HANDLE_ENV, environment, SQL_COMMIT), SQL_ERROR);
+    EXPECT_EQ(environment.State(), "08S01");
     EXPECT_EQ(other.Codes(), "HS CN DC");
 }
 

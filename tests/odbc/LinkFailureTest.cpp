@@ -1,6 +1,9 @@
 // Whatever the network does to a conversation, the application gets the right answer or an error.
 #include <chrono>
+#include <functional>
 #include <list>
+
+#include <gmock/gmock.h>
 
 #include "odbc/Scenario.h"
 #include "odbc/vexaodbc.h"
@@ -60,6 +63,58 @@ TEST_F(LinkFailure, StatementsThatOutliveACutServeTheNextLink) {
         for (Statement* statement : {&application.query, &application.upload})
             statement->Must(statement->Close());
         ASSERT_EQ(SQLDisconnect(connection), SQL_SUCCESS);
+    }
+}
+
+// The call that finds the server gone reports the device's own number and text as a link failure, and every
+// later call that needs the link says that it is gone, without trying it.
+TEST_F(LinkFailure, ALostLinkIsACommunicationLinkFailureFromThenOn) {
+    const std::pair<const char*, std::function<Diagnostic()>> cases[] = {
+        {"the logon",
+         [&] {
+             peer.Expect("HS").Reply(status::kOk, HandshakeReply());
+             peer.Expect("CN").HangUp();
+             EXPECT_EQ(connection.Connect(peer.ConnectionString()), SQL_ERROR);
+             return connection.Error();
+         }},
+        {"an update",
+         [&] {
+             Connect();
+             Statement statement(connection);
+             peer.Expect("DU").HangUp();
+             EXPECT_EQ(statement.Execute("DELETE FROM t"), SQL_ERROR);
+             return statement.Error();
+         }},
+        {"a fetch",
+         [&] {
+             Connect();
+             Statement statement(connection);
+             Open(statement, status::kOk, List("1"));
+             peer.Expect("FD").HangUp();
+             EXPECT_EQ(Next(statement), "1");
+             EXPECT_EQ(statement.Fetch(), SQL_ERROR);
+             return statement.Error();
+         }},
+    };
+    for (const auto& [during, lose] : cases) {
+        SCOPED_TRACE(during);
+        const Diagnostic lost = lose();
+        EXPECT_EQ(lost.state, "08S01");
+        EXPECT_TRUE(IsLinkFailure(lost)) << lost;
+        EXPECT_THAT(lost.message, testing::HasSubstr("onnection reset")) << lost;
+        EXPECT_TRUE(IsDead());
+
+        peer.Finish();
+        const std::string seen = peer.Codes();
+        Statement statement(connection);
+        EXPECT_EQ(statement.Execute("SELECT a FROM t"), SQL_ERROR);
+        EXPECT_EQ(statement.State(), "08S01");
+        EXPECT_EQ(statement.Native(), error::kLinkFailure);
+        EXPECT_EQ(connection.Commit(), SQL_ERROR);
+        EXPECT_EQ(connection.State(), "08S01");
+        EXPECT_EQ(connection.Native(), error::kLinkFailure);
+        EXPECT_EQ(peer.Codes(), seen);
+        SQLDisconnect(connection);
     }
 }
 
