@@ -66,7 +66,6 @@ struct ConnectionSettings {
     std::wstring namespaceName;
     std::wstring uid;
     std::wstring pwd;
-    bool namespaceFromAttribute = false;  // since the last connect
 
     bool authMethodGiven = false;
     std::uint16_t authMethod = kPasswordAuth;
@@ -84,6 +83,7 @@ struct ConnectionSettings {
     // Set through attributes, these outlast a connect.
     timeval loginTimeout{kDefaultLoginSeconds, 0};
     SQLULEN isolationLevel = SQL_TXN_READ_UNCOMMITTED;
+    std::optional<std::wstring> catalog;  // the namespace, unless a connection string names another
 };
 
 struct SharedMemoryRequest {
@@ -168,7 +168,8 @@ public:
     // ---- The connection's own requests (ConnectionRequests.cpp).
 
     SQLRETURN Transact(SQLUSMALLINT completionType);
-    SQLRETURN SetTransactionOption(TRANSACTION_OPTION option);
+    // `timeout` bounds the wait for the answer, which only the server's own isolation level has.
+    SQLRETURN SetTransactionOption(TRANSACTION_OPTION option, const timeval* timeout = nullptr);
     // Nothing, with errorCode set, when the server could not be asked.
     std::optional<int> GetTransactionIsolation();
     // kOk when the server answered.
@@ -257,6 +258,7 @@ public:
 
     std::uint32_t msgSeq = 0;
     bool transactionOpen = false;  // work done in manual commit that no commit or rollback has ended yet
+    bool transactionLost = false;  // such work, which the link took with it when it closed
     ClientMessage requestWriter{*this, *this};
     ServerMessage replyReader{*this, *this};
     Statement* readAheadOwner = nullptr;  // the statement to which the server still owes a block of rows
@@ -314,10 +316,11 @@ private:
 
 template <class WriteBody>
 short Connection::Exchange(const Envelope& envelope, WriteBody&& writeBody, ClientMessage& writer) {
+    // What broke the link was the failure of the call that found it broken; this one only finds it gone.
     if (!linkOpen_) {
         VEXA_TRACE(kTraceError, "ConnectionFailure", "Connection previously failed, Error: %d",
                    linkFailure_.errorCode);
-        return static_cast<short>(linkFailure_.errorCode);
+        return kLinkFailure;
     }
     writer.WriteHeader(envelope.messageId, envelope.code, envelope.statementId);
     try {

@@ -52,7 +52,7 @@ void Connection::OpenLink(std::unique_ptr<CommDevice> device) {
 void Connection::Shutdown() {
     if (commDevice) commDevice->Close();
     linkOpen_ = false;
-    transactionOpen = false;  // the server ends it with the link
+    transactionLost = std::exchange(transactionOpen, false);  // the server ends it with the link
     SetState(kConnected, false);
     CheckReadAhead();  // the owner gets the failure in place of its block
     ClearCache(false);
@@ -64,7 +64,8 @@ ErrorNumber Connection::LinkFailed(int deviceResult) {
     const char* deviceText = commDevice->GetConnectionErrorText();
     errorText = FromLocale(OrEmpty(deviceText));
     if (errorText.empty() && !ExplainsItself(code)) errorText = LoadMyString(kLinkFailure);
-    linkFailure_.errorText = errorText;
+    // Later calls report that the link is gone, and this tells them why.
+    linkFailure_.errorText = errorText.empty() ? LoadMyString(code) : errorText;
     Shutdown();
     return code;
 }

@@ -205,7 +205,6 @@ void Connection::ReportMissingSecureLibrary() {
 
 void Connection::PrepareToConnect() {
     Shutdown();
-    settings.namespaceFromAttribute = false;
 
     ApplySharedMemoryHostRule(settings.host, sharedMemory);
     if (settings.authMethod == kTlsAuth) settings.securityLevel = kTlsSecurityLevel;
@@ -219,10 +218,11 @@ void Connection::PrepareToConnect() {
 }
 
 // The logon carries only read uncommitted or read committed; the server's own level is asked for after it.
-// Where it is not taken, the logon's level is in force, and the connect says so.
+// Where it is not taken, the logon's level is in force, and the connect says so. Being part of the connect,
+// the request waits no longer than the logon does.
 SQLRETURN Connection::BringIsolationLevel() {
     if (settings.isolationLevel != kTxnReadVerified) return SQL_SUCCESS;
-    if (SetTransactionOption(kIsolationOption) == SQL_SUCCESS) return SQL_SUCCESS;
+    if (SetTransactionOption(kIsolationOption, &settings.loginTimeout) == SQL_SUCCESS) return SQL_SUCCESS;
     if (!Is(kConnected)) return SQL_ERROR;
     settings.isolationLevel = SQL_TXN_READ_COMMITTED;
     return Warn(kOptionValueChanged);

@@ -26,22 +26,23 @@ SQLRETURN Conclude(Connection& connection, short status) {
 }
 
 // Returns the level that the server has in force afterwards.
-std::optional<int> ExchangeIsolationLevel(Connection& connection, std::uint32_t messageId, int level) {
+std::optional<int> ExchangeIsolationLevel(Connection& connection, std::uint32_t messageId, int level,
+                                          const timeval* timeout = nullptr) {
     const Envelope envelope{Request::IsolationLevel, messageId, 0,
-                            &connection.replyReader, nullptr,   kOptionTag};
+                            &connection.replyReader, timeout,   kOptionTag};
     if (Conclude(connection, connection.Exchange(envelope, IntegerBody(level))) != SQL_SUCCESS)
         return std::nullopt;
     return static_cast<int>(connection.replyReader.GetLong());
 }
 
-SQLRETURN SetReadVerified(Connection& connection, std::uint32_t messageId) {
+SQLRETURN SetReadVerified(Connection& connection, std::uint32_t messageId, const timeval* timeout) {
     if (connection.protocolVersion < ProtocolWith::IsolationRequest) {
         VEXA_TRACE(kTraceError, kOptionTag, "SQL_TXN_READ_VERIFIED not supported for protocol %d",
                    connection.protocolVersion);
         return connection.Fail(kNotCapable);
     }
     constexpr int kLevel = kTxnReadVerified;
-    const std::optional<int> inForce = ExchangeIsolationLevel(connection, messageId, kLevel);
+    const std::optional<int> inForce = ExchangeIsolationLevel(connection, messageId, kLevel, timeout);
     if (!inForce || *inForce == kLevel) return inForce ? SQL_SUCCESS : SQL_ERROR;
     VEXA_TRACE(kTraceError, kOptionTag, "Server Rejected isolation level: %d", kLevel);
     connection.errorText = L"The server refused the isolation level " + std::to_wstring(kLevel) +
@@ -90,13 +91,13 @@ SQLRETURN Connection::Transact(SQLUSMALLINT completionType) {
     return Conclude(*this, status);
 }
 
-SQLRETURN Connection::SetTransactionOption(TRANSACTION_OPTION option) {
+SQLRETURN Connection::SetTransactionOption(TRANSACTION_OPTION option, const timeval* timeout) {
     const std::uint32_t messageId = NextMessageId();
     RequestCode code;
     if (option != kIsolationOption)
         code = Is(kAutocommit) ? Request::AutocommitOn : Request::AutocommitOff;
     else if (settings.isolationLevel == kTxnReadVerified)
-        return SetReadVerified(*this, messageId);
+        return SetReadVerified(*this, messageId, timeout);
     else if (settings.isolationLevel == SQL_TXN_READ_UNCOMMITTED)
         code = Request::ReadUncommitted;
     else

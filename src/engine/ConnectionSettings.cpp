@@ -270,7 +270,8 @@ void Connection::ForgetEarlierSettings() {
     ConnectionSettings earlier = std::exchange(settings, {});
     settings.loginTimeout = earlier.loginTimeout;
     settings.isolationLevel = earlier.isolationLevel;
-    if (earlier.namespaceFromAttribute) settings.namespaceName = std::move(earlier.namespaceName);
+    settings.catalog = std::move(earlier.catalog);
+    settings.namespaceName = settings.catalog.value_or(L"");
     if (earlier.dialect == sqlDialect) sqlDialect = 0;  // unless an attribute has set it since
     streamPrefetchSize = 0;
 }

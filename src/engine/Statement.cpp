@@ -56,7 +56,7 @@ Statement::~Statement() {
 bool Statement::CheckConnected() {
     if (ownerConnection->Is(kConnected)) return true;
     const ErrorState& failure = ownerConnection->LinkFailure();
-    errorCode = failure.errorCode;
+    errorCode = kLinkFailure;  // as in Connection::Exchange
     errorText = failure.errorText;
     VEXA_TRACE(kTraceError, "ConnectionFailure", "Connection previously failed, Error: %d",
                failure.errorCode);
@@ -64,10 +64,10 @@ bool Statement::CheckConnected() {
 }
 
 // A value that was not delivered. A stream that lost the link has left the link's own number on the
-// statement, which as an ErrorNumber may read as any other, a conversion's refusal among them.
+// statement, and one that found it gone kLinkFailure; as an ErrorNumber the first may read as any other, a
+// conversion's refusal among them.
 ErrorNumber Statement::UndeliveredReason(ErrorNumber code, ErrorNumber refusal) const {
-    if (code == kLinkFailure && !ownerConnection->IsLinkOpen())
-        return static_cast<ErrorNumber>(ownerConnection->LinkFailure().errorCode);
+    if (code == kLinkFailure && !ownerConnection->IsLinkOpen()) return static_cast<ErrorNumber>(errorCode);
     return code < 0 ? refusal : code;
 }
 

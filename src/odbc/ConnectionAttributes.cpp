@@ -70,9 +70,10 @@ SQLRETURN SetLoginTimeout(Connection& connection, SQLUINTEGER seconds) {
     return SQL_SUCCESS;
 }
 
+// Without a server to ask, the level is the one that the next connect brings.
 Answer GetIsolation(Connection& connection) {
-    const bool neverConnected = connection.linkCount == 0;
-    if (neverConnected || !HasIsolationRequest(connection)) return connection.settings.isolationLevel;
+    if (!connection.Is(kConnected) || !HasIsolationRequest(connection))
+        return connection.settings.isolationLevel;
     return connection.GetTransactionIsolation();
 }
 
@@ -80,7 +81,8 @@ SQLRETURN SetIsolation(Connection& connection, SQLUINTEGER asked) {
     SQLULEN& level = connection.settings.isolationLevel;
     if (asked == level) return SQL_SUCCESS;
 
-    const bool replaced = asked == SQL_TXN_SERIALIZABLE || asked == kTxnVersioning;
+    const bool replaced =
+        asked == SQL_TXN_REPEATABLE_READ || asked == SQL_TXN_SERIALIZABLE || asked == kTxnVersioning;
     const bool supported = asked == SQL_TXN_READ_UNCOMMITTED || asked == SQL_TXN_READ_COMMITTED ||
                            (asked == kTxnReadVerified && HasIsolationRequest(connection));
     if (!replaced && !supported) {
@@ -176,7 +178,7 @@ SQLRETURN SetNamespace(Connection& connection, TextIn name) {
     }
     connection.ClearDiagnostics();  // a dead link is no failure here
     current = name.Wide();
-    connection.settings.namespaceFromAttribute = true;
+    connection.settings.catalog = current;
     return SQL_SUCCESS;
 }
 

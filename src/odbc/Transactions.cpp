@@ -31,6 +31,8 @@ SQLRETURN EndTransactions(Environment& environment, SQLUSMALLINT completionType)
     SQLRETURN code = SQL_SUCCESS;
     for (const auto& connection : environment.connectionTable) {
         const critical_section lock(connection->connMutex, kTransact);
+        // One that is not connected has nothing to end, unless its link went down with work under way.
+        if (!connection->Is(kConnected) && !connection->transactionLost) continue;
         if (EndTransactionKeepingDiagnostics(*connection, completionType) != SQL_ERROR || code == SQL_ERROR)
             continue;
         // An environment has no server to ask for the text of a number.

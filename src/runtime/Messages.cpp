@@ -2,6 +2,8 @@
 
 #include <sqlext.h>
 
+#include <string_view>
+
 #include "runtime/Trace.h"
 
 namespace Vantorell {
@@ -15,6 +17,11 @@ struct SqlStates {
 constexpr SqlStates kGeneral = {L"HY000", L"S1000"};
 constexpr SqlStates kSyntax = {L"42000", L"37000"};
 constexpr SqlStates kNoSuchTable = {L"42S02", L"S0002"};
+constexpr SqlStates kLinkLost = {L"08S01", L"08S01"};
+
+// Above the reply statuses lie a transport's failures, each of which ends the link, and the numbers that echo
+// the digits of a state of their own.
+constexpr unsigned short kHighestStatus = 10000;
 
 struct Message {
     unsigned short id;
@@ -231,10 +238,12 @@ const Message* FindMessage(int id) {
 }
 
 SqlStates StatesOf(ErrorNumber code) {
-    if (const Message* message = FindMessage(code)) return message->states;
+    const auto id = static_cast<unsigned short>(code);
+    const Message* message = FindMessage(id);
+    if (message && std::wstring_view(message->states.odbc3) != kGeneral.odbc3) return message->states;
     for (const ServerErrors& errors : kServerErrors)
         if (code >= errors.first && code <= errors.last) return errors.states;
-    return kGeneral;
+    return id > kHighestStatus ? kLinkLost : kGeneral;
 }
 
 }  // namespace

@@ -149,7 +149,8 @@ int SecureDevice::Receive(void* buffer, std::size_t length, const timeval* timeo
     const int result = length == 0 ? 0 : library.recv(handle_, buffer, length, timeout);
     if (result == kReceiveTimedOut) {
         VEXA_TRACE(kTraceError, "SecureDevice::Receive", "timeout error");
-        return Failure(kTimeout);
+        // Without a time-out of the driver's, the library has given up the link.
+        return Failure(timeout ? kTimeout : kLinkFailure);
     }
     if (result != 0) return Failure(kLinkFailure);
     if (Tracing()) rc_log_buffer("<< Received: ", buffer, length);

@@ -20,6 +20,15 @@ protected:
         Statement statement(connection);
         EXPECT_EQ(statement.Execute("DELETE FROM t"), SQL_ERROR);
         EXPECT_EQ(statement.Native(), native);
+        EXPECT_EQ(statement.State(), "08S01");
+        ExpectLinkGone();
+    }
+
+    void ExpectLinkGone() {
+        Statement later(connection);
+        EXPECT_EQ(later.Execute("SELECT 1"), SQL_ERROR);
+        EXPECT_EQ(later.Native(), 461);
+        EXPECT_EQ(later.State(), "08S01");
         EXPECT_EQ(cpp_binding_connection_is_alive(connection, false), 0);
     }
 
@@ -166,8 +175,9 @@ TEST_F(TransportsTest, TheSecureLibrarysCodeIsNeverTakenForAStatus) {
         bool sendFails;
         int receiveResult, errorCode, native;
     } cases[] = {
-        {true, 0, 0, 461},     {true, 0, 100, 461},     {false, -1, 0, 461},       {false, -1, 100, 461},
-        {false, -1, 404, 461}, {false, -1, 65536, 461}, {false, -1, 12104, 12104}, {false, -2, 0, 450},
+        {true, 0, 0, 461},         {true, 0, 100, 461},   {false, -1, 0, 461},
+        {false, -1, 100, 461},     {false, -1, 404, 461}, {false, -1, 65536, 461},
+        {false, -1, 12104, 12104}, {false, -2, 0, 461},   {false, -2, 10060, 10060},
     };
     peer.Always("DU");
     for (const auto& [sendFails, receiveResult, errorCode, native] : cases) {
@@ -179,6 +189,24 @@ TEST_F(TransportsTest, TheSecureLibrarysCodeIsNeverTakenForAStatus) {
         ExpectLostLink(native);
         EXPECT_EQ(library.closes, 1);
     }
+}
+
+// The driver waits for rows without limit: if the library stops waiting, it has given up the link, and a
+// retry must not wait for a time-out again.
+TEST_F(TransportsTest, ATimeOutOfTheLibrarysOwnEndsTheLink) {
+    Connect();
+    peer.Expect("DQ")
+        .Reply(status::kOk, ColumnBlock({{"a"}}) + ParameterBlock())
+        .Reply(status::kOk, List("1"));
+    peer.Expect("FD");  // which the server is slow to answer
+    Statement statement(connection);
+    statement.Must(statement.Execute("SELECT a FROM t"));
+    statement.Must(statement.Fetch());
+    library.receiveResult = -2;
+    EXPECT_EQ(statement.Fetch(), SQL_ERROR);
+    EXPECT_EQ(statement.Native(), 461);
+    EXPECT_EQ(statement.State(), "08S01");
+    ExpectLinkGone();
 }
 
 TEST_F(TransportsTest, ARawMessageFailsWithTheLibrarysOwnCode) {

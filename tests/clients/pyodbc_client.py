@@ -1,8 +1,11 @@
 """pyodbc under unixODBC. usage: pyodbc_client.py DSN"""
 
+import configparser
 import os
+import socket
 import sys
 import tempfile
+import threading
 import unittest
 from datetime import date, datetime, time
 from decimal import Decimal
@@ -28,6 +31,41 @@ COLUMNS = [
     ("digest", "VARBINARY(4)", b"\x00\xff\x80\x00"),
     ("photo", "LONGVARBINARY", bytes(range(256)) * 1000),
 ]
+
+
+def relay_until(code):
+    """A port that leads to the data source's server until the client sends a request with this code."""
+    data_sources = configparser.ConfigParser()
+    data_sources.read(os.environ["ODBCINI"])
+    listener = socket.create_server(("127.0.0.1", 0))
+
+    def receive(link, size):
+        data = b""
+        while len(data) < size and (piece := link.recv(size - len(data))):
+            data += piece
+        return data
+
+    def back(server, client):
+        try:
+            while data := server.recv(65536):
+                client.sendall(data)
+        except OSError:
+            pass
+
+    def relay():
+        client = listener.accept()[0]
+        listener.close()
+        server = socket.create_connection(("127.0.0.1", int(data_sources[DSN]["Port"])))
+        threading.Thread(target=back, args=(server, client), daemon=True).start()
+        # Each block of a request: a header of 14 bytes, whose first two give the length and last two the code.
+        while len(header := receive(client, 14)) == 14 and header[12:] != code:
+            server.sendall(header + receive(client, int.from_bytes(header[:2], "little")))
+        for link in client, server:
+            link.shutdown(socket.SHUT_RDWR)
+            link.close()
+
+    threading.Thread(target=relay, daemon=True).start()
+    return listener.getsockname()[1]
 
 
 def connect_in_utf8():
@@ -80,6 +118,15 @@ class PyodbcTest(unittest.TestCase):
         self.assertEqual(self.rows("SELECT id FROM t"), [])
         with self.assertRaisesRegex(pyodbc.InterfaceError, "28000"):
             pyodbc.connect(f"DSN={DSN};PWD=wrong")
+
+    def test_a_lost_link_is_an_operational_error_from_then_on(self):
+        # Class 08, which is what code that reconnects catches: for the call that loses the link, and for
+        # every call after it.
+        connection = pyodbc.connect(f"DSN={DSN};PORT={relay_until(b'DU')}", autocommit=True)
+        self.addCleanup(connection.close)
+        for attempt in "lost", "gone":
+            with self.subTest(attempt), self.assertRaisesRegex(pyodbc.OperationalError, "08S01"):
+                connection.cursor().execute("DELETE FROM t")
 
     def test_names_and_server_texts_come_back_as_typed(self):
         self.cursor.execute("DROP TABLE IF EXISTS städte")

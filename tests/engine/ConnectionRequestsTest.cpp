@@ -19,12 +19,13 @@ TEST_F(ConnectionRequestsTest, TransactionsEndAndPingsAreAnswered) {
     EXPECT_EQ(connection.IsAlive(), kOk);
     EXPECT_EQ(connection.Transact(SQL_ROLLBACK), SQL_ERROR);
     EXPECT_EQ(connection.errorCode, 400);
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    // The call that loses the link tells why; those after it, that it is gone.
+    for (const int code : {kReset, int{kLinkFailure}}) {
         connection.ClearDiagnostics();
         EXPECT_EQ(connection.Transact(SQL_COMMIT), SQL_ERROR);
-        EXPECT_EQ(connection.errorCode, kReset);
+        EXPECT_EQ(connection.errorCode, code);
     }
-    EXPECT_EQ(connection.IsAlive(), kReset);
+    EXPECT_EQ(connection.IsAlive(), kLinkFailure);
 }
 
 TEST_F(ConnectionRequestsTest, MostTransactionOptionsHaveNoReply) {

@@ -78,26 +78,29 @@ TEST_F(Attributes, OfAnEnvironment) {
 }
 
 TEST_F(Attributes, OfAConnectionBeforeConnecting) {
-    Check<SQLUINTEGER>(connection, SQLSetConnectAttrW, SQLGetConnectAttrW,
-                       {
-                           {SQL_ATTR_ACCESS_MODE, 1, SQL_SUCCESS, "", 1},
-                           {SQL_ATTR_ACCESS_MODE, 2, SQL_SUCCESS, "", 0},
-                           {SQL_ATTR_AUTOCOMMIT, 0, SQL_SUCCESS, "", 0},
-                           {SQL_ATTR_LOGIN_TIMEOUT, 7, SQL_SUCCESS, "", 7},
-                           {SQL_ATTR_LOGIN_TIMEOUT, 0, SQL_SUCCESS, "", 0},
-                           {SQL_ATTR_TXN_ISOLATION, SQL_TXN_SERIALIZABLE, SQL_SUCCESS_WITH_INFO, "01S02", 2},
-                           {SQL_ATTR_TXN_ISOLATION, SQL_TXN_REPEATABLE_READ, SQL_ERROR, "HY000", 2},
-                           {SQL_ATTR_DRIVER_TXN_ISOLATION, SQL_TXN_READ_VERIFIED, SQL_SUCCESS, "", 32},
-                           {SQL_ATTR_CONNECTION_TIMEOUT, 0, SQL_SUCCESS, "", 0},
-                           {SQL_ATTR_CONNECTION_TIMEOUT, 9, SQL_SUCCESS_WITH_INFO, "01S02", 0},
-                           {SQL_ATTR_CONNECTION_DEAD, 0, SQL_ERROR, "HYC00", 1},
-                           {SQL_ATTR_ANSI_APP, 1, SQL_ERROR, "", refused},
-                           {SQL_ATTR_FEATURE_OPTION, 6, SQL_SUCCESS, "", 2},
-                           {SQL_ATTR_MAX_ROWS, 5, SQL_SUCCESS, "", refused},
-                           {SQL_ATTR_METADATA_ID, SQL_FALSE, SQL_SUCCESS, "", SQL_FALSE},
-                           {SQL_ATTR_METADATA_ID, SQL_TRUE, SQL_ERROR, "HYC00", SQL_FALSE},
-                           {0x10000 + SQL_ATTR_AUTOCOMMIT, 1, SQL_SUCCESS, "", 1},
-                       });
+    Check<SQLUINTEGER>(
+        connection, SQLSetConnectAttrW, SQLGetConnectAttrW,
+        {
+            {SQL_ATTR_ACCESS_MODE, 1, SQL_SUCCESS, "", 1},
+            {SQL_ATTR_ACCESS_MODE, 2, SQL_SUCCESS, "", 0},
+            {SQL_ATTR_AUTOCOMMIT, 0, SQL_SUCCESS, "", 0},
+            {SQL_ATTR_LOGIN_TIMEOUT, 7, SQL_SUCCESS, "", 7},
+            {SQL_ATTR_LOGIN_TIMEOUT, 0, SQL_SUCCESS, "", 0},
+            {SQL_ATTR_TXN_ISOLATION, SQL_TXN_SERIALIZABLE, SQL_SUCCESS_WITH_INFO, "01S02", 2},
+            {SQL_ATTR_TXN_ISOLATION, SQL_TXN_READ_UNCOMMITTED, SQL_SUCCESS, "", 1},
+            {SQL_ATTR_TXN_ISOLATION, SQL_TXN_REPEATABLE_READ, SQL_SUCCESS_WITH_INFO, "01S02", 2},
+            {SQL_ATTR_TXN_ISOLATION, 64, SQL_ERROR, "HY000", 2},
+            {SQL_ATTR_DRIVER_TXN_ISOLATION, SQL_TXN_READ_VERIFIED, SQL_SUCCESS, "", 32},
+            {SQL_ATTR_CONNECTION_TIMEOUT, 0, SQL_SUCCESS, "", 0},
+            {SQL_ATTR_CONNECTION_TIMEOUT, 9, SQL_SUCCESS_WITH_INFO, "01S02", 0},
+            {SQL_ATTR_CONNECTION_DEAD, 0, SQL_ERROR, "HYC00", 1},
+            {SQL_ATTR_ANSI_APP, 1, SQL_ERROR, "", refused},
+            {SQL_ATTR_FEATURE_OPTION, 6, SQL_SUCCESS, "", 2},
+            {SQL_ATTR_MAX_ROWS, 5, SQL_SUCCESS, "", refused},
+            {SQL_ATTR_METADATA_ID, SQL_FALSE, SQL_SUCCESS, "", SQL_FALSE},
+            {SQL_ATTR_METADATA_ID, SQL_TRUE, SQL_ERROR, "HYC00", SQL_FALSE},
+            {0x10000 + SQL_ATTR_AUTOCOMMIT, 1, SQL_SUCCESS, "", 1},
+        });
     EXPECT_EQ(Of(Statement(connection), SQL_ATTR_MAX_ROWS), 5u);
     connection.Must(connection.Set(SQL_ATTR_ODBC_CURSORS, SQL_CUR_USE_DRIVER));
     EXPECT_EQ(Read<SQLULEN>(connection, SQLGetConnectAttrW, SQL_ATTR_ODBC_CURSORS),
@@ -117,10 +120,14 @@ TEST_F(Attributes, TheDialectIsANumberOrItsText) {
 
 TEST_F(Attributes, TheIsolationLevelIsTheServers) {
     Connect();
-    peer.Expect("RC");
-    EXPECT_EQ(connection.Set(SQL_ATTR_TXN_ISOLATION, SQL_TXN_SERIALIZABLE), SQL_SUCCESS_WITH_INFO);
-    EXPECT_EQ(connection.State(), "01S02");
-    EXPECT_EQ(connection.Set(SQL_ATTR_TXN_ISOLATION, SQL_TXN_READ_COMMITTED), SQL_SUCCESS);
+    for (const SQLULEN replaced : {SQL_TXN_SERIALIZABLE, SQL_TXN_REPEATABLE_READ}) {
+        peer.Expect("RC");
+        EXPECT_EQ(connection.Set(SQL_ATTR_TXN_ISOLATION, replaced), SQL_SUCCESS_WITH_INFO);
+        EXPECT_EQ(connection.State(), "01S02");
+        EXPECT_EQ(connection.Set(SQL_ATTR_TXN_ISOLATION, SQL_TXN_READ_COMMITTED), SQL_SUCCESS);
+        peer.Expect("RU");
+        connection.Must(connection.Set(SQL_ATTR_TXN_ISOLATION, SQL_TXN_READ_UNCOMMITTED));
+    }
 
     // A level that the server refused is not taken for the current one.
     for (int attempt = 0; attempt < 2; ++attempt) {

@@ -237,6 +237,7 @@ TEST_F(Connecting, AnIsolationLevelSetBeforehandIsBroughtToEveryServer) {
         peer.Expect("IL").Body(List(0)).Reply(status::kOk, List(32));
         EXPECT_EQ(level(), 32u);
         connection.Must(SQLDisconnect(connection));
+        EXPECT_EQ(level(), 32u);  // with no server to ask, the level that was set
     }
 
     // Refused, the level is the logon's.
@@ -249,10 +250,32 @@ TEST_F(Connecting, AnIsolationLevelSetBeforehandIsBroughtToEveryServer) {
     peer.Expect("IL").Body(List(0)).Reply(status::kOk, List(2));
     EXPECT_EQ(level(), 2u);
     connection.Must(SQLDisconnect(connection));
+    EXPECT_EQ(level(), 2u);
 
     peer.Logon();
     connection.Must(connection.Connect(peer.ConnectionString()));
     EXPECT_THAT(peer.Codes(), testing::EndsWith("IL DC HS CN"));
+}
+
+// As the login time-out and the isolation level do, the catalog that the application set stays until it
+// frees the handle. A connection string that names its own namespace has it for that connect.
+TEST_F(Connecting, ACatalogSetByAttributeServesEveryConnect) {
+    const auto toShop = [&] {
+        return SQLConnectW(connection, Wide("shop"), SQL_NTS, nullptr, 0, nullptr, 0);
+    };
+    const std::pair<std::function<SQLRETURN()>, std::string> connects[] = {
+        {toShop, "SAMPLES"},
+        {toShop, "SAMPLES"},
+        {[&] { return connection.Connect("DSN=shop;DATABASE=OTHER"); }, "OTHER"},
+        {[&] { return connection.Connect("DSN=shop"); }, "SAMPLES"},
+    };
+    connection.Must(SQLSetConnectAttrW(connection, SQL_ATTR_CURRENT_CATALOG, Wide("SAMPLES"), SQL_NTS));
+    for (const auto& [connect, namespaceName] : connects) {
+        peer.Logon();
+        connection.Must(connect());
+        EXPECT_THAT(peer.Last("CN").body, StartsWith(List(namespaceName)));
+        connection.Must(SQLDisconnect(connection));
+    }
 }
 
 TEST_F(Connecting, AConnectedHandleRefusesAnotherConnect) {
@@ -391,6 +414,32 @@ TEST_F(Connecting, AnEnvironmentAsksEveryConnectionAndReportsAnyFailure) {
     EXPECT_EQ(environment.Native(), 400);
     EXPECT_THAT(connection.Message(), HasSubstr("server error 400"));
     EXPECT_EQ(second.State(), "HYC00");
+}
+
+// A connection that is not connected has no transaction to end, unless its link went down in the middle of
+// one.
+TEST_F(Connecting, AnEnvironmentPassesOverTheConnectionsThatAreNotConnected) {
+    OdbcConnection<wchar_t> never(environment), disconnected(environment);
+    for (auto* each : {&connection, &never, &disconnected})
+        each->Must(each->Set(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF));
+    ScriptedPeer other;
+    other.Logon();
+    disconnected.Must(disconnected.Connect(other.ConnectionString()));
+    disconnected.Must(SQLDisconnect(disconnected));
+    Connect();
+    for (const SQLSMALLINT completion : {SQL_COMMIT, SQL_ROLLBACK}) {
+        peer.Expect(completion == SQL_COMMIT ? "TC" : "TR").Reply();
+        EXPECT_EQ(SQLEndTran(SQL_HANDLE_ENV, environment, completion), SQL_SUCCESS) << environment.Error();
+    }
+
+    Statement statement(connection);
+    peer.Expect("DU").Reply(status::kOk, ParameterBlock() + List(1));
+    statement.Must(statement.Execute("INSERT INTO t VALUES (1)"));
+    peer.Expect("DQ").HangUp();
+    EXPECT_EQ(statement.Execute("SELECT a FROM t"), SQL_ERROR);
+    EXPECT_EQ(SQLEndTran(SQL_HANDLE_ENV, environment, SQL_COMMIT), SQL_ERROR);
+    EXPECT_EQ(environment.State(), "08S01");
+    EXPECT_EQ(other.Codes(), "HS CN DC");
 }
 
 }  // namespace

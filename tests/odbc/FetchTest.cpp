@@ -180,7 +180,7 @@ TEST_F(Fetch, ALostLinkIsNotTheEndOfTheResult) {
     peer.Expect("FD").HangUp();
     EXPECT_EQ(Next(statement), "1");
     EXPECT_TRUE(Fails(statement, statement.Fetch(), error::kConnectionReset));
-    EXPECT_TRUE(Fails(statement, statement.Fetch(), error::kConnectionReset));
+    EXPECT_TRUE(Fails(statement, statement.Fetch(), error::kLinkFailure));
 
     // The server cannot be told, but the cursor is closed.
     EXPECT_EQ(statement.Close(), SQL_ERROR);

@@ -114,14 +114,19 @@ TEST_F(Framing, ABrokenReplyClosesTheLinkAndItsReasonIsRemembered) {
          [](const Request& r) { return ReplyBlock(r, status::kTimedOut, "body").substr(0, kHeaderSize + 2); },
          error::kConnectionReset},
     };
+    const auto reason = [](const std::string& message) { return message.substr(message.rfind("]\n")); };
     for (const auto& [name, answer, native, text] : cases) {
         SCOPED_TRACE(name);
         peer.Expect("DQ").Answer(answer).HangUp();
         EXPECT_TRUE(Fails(statement, statement.Execute(kQuery), native));
+        EXPECT_EQ(statement.State(), "08S01");
         EXPECT_TRUE(!text || statement.Message().ends_with(text)) << statement.Message();
 
-        Statement later(connection);  // a call that clears the connection's own diagnostics
-        EXPECT_TRUE(Fails(later, later.Execute(kQuery), native));
+        // A call that clears the connection's own diagnostics finds the link gone, and why.
+        Statement later(connection);
+        EXPECT_TRUE(Fails(later, later.Execute(kQuery), error::kLinkFailure));
+        EXPECT_EQ(later.State(), "08S01");
+        EXPECT_EQ(reason(later.Message()), reason(statement.Message()));
         Reconnect();
     }
 }

@@ -1,8 +1,12 @@
 // Whatever the network does to a conversation, the application gets the right answer or an error.
 #include <chrono>
+#include <functional>
 #include <list>
 
+#include <gmock/gmock.h>
+
 #include "odbc/Scenario.h"
+#include "odbc/vexaodbc.h"
 #include "support/SignalStorm.h"
 
 namespace {
@@ -62,6 +66,58 @@ TEST_F(LinkFailure, StatementsThatOutliveACutServeTheNextLink) {
     }
 }
 
+// The call that finds the server gone reports the device's own number and text as a link failure, and every
+// later call that needs the link says that it is gone, without trying it.
+TEST_F(LinkFailure, ALostLinkIsACommunicationLinkFailureFromThenOn) {
+    const std::pair<const char*, std::function<Diagnostic()>> cases[] = {
+        {"the logon",
+         [&] {
+             peer.Expect("HS").Reply(status::kOk, HandshakeReply());
+             peer.Expect("CN").HangUp();
+             EXPECT_EQ(connection.Connect(peer.ConnectionString()), SQL_ERROR);
+             return connection.Error();
+         }},
+        {"an update",
+         [&] {
+             Connect();
+             Statement statement(connection);
+             peer.Expect("DU").HangUp();
+             EXPECT_EQ(statement.Execute("DELETE FROM t"), SQL_ERROR);
+             return statement.Error();
+         }},
+        {"a fetch",
+         [&] {
+             Connect();
+             Statement statement(connection);
+             Open(statement, status::kOk, List("1"));
+             peer.Expect("FD").HangUp();
+             EXPECT_EQ(Next(statement), "1");
+             EXPECT_EQ(statement.Fetch(), SQL_ERROR);
+             return statement.Error();
+         }},
+    };
+    for (const auto& [during, lose] : cases) {
+        SCOPED_TRACE(during);
+        const Diagnostic lost = lose();
+        EXPECT_EQ(lost.state, "08S01");
+        EXPECT_TRUE(IsLinkFailure(lost)) << lost;
+        EXPECT_THAT(lost.message, testing::HasSubstr("onnection reset")) << lost;
+        EXPECT_TRUE(IsDead());
+
+        peer.Finish();
+        const std::string seen = peer.Codes();
+        Statement statement(connection);
+        EXPECT_EQ(statement.Execute("SELECT a FROM t"), SQL_ERROR);
+        EXPECT_EQ(statement.State(), "08S01");
+        EXPECT_EQ(statement.Native(), error::kLinkFailure);
+        EXPECT_EQ(connection.Commit(), SQL_ERROR);
+        EXPECT_EQ(connection.State(), "08S01");
+        EXPECT_EQ(connection.Native(), error::kLinkFailure);
+        EXPECT_EQ(peer.Codes(), seen);
+        SQLDisconnect(connection);
+    }
+}
+
 TEST_F(LinkFailure, RowsThatHaveArrivedKeepTheirCodePageWhenReconnectingFails) {
     Connect({.unicode = false, .locale = "CP1251"});
     Statement statement(connection);
@@ -82,22 +138,27 @@ void ExpectTimeOutAt(std::string_view silentAt, const std::string& sent) {
     ScriptedPeer peer;
     peer.Always("HS").Reply(status::kOk, HandshakeReply());
     peer.Always("CN").Reply(status::kOk, LogonReply());
+    peer.Always("SN").Reply();
+    peer.Always("IL").Reply(status::kOk, List(SQL_TXN_READ_VERIFIED));
     peer.Always(std::string(silentAt)).Send(sent);
     const OdbcEnvironment<wchar_t> environment;
     OdbcConnection<wchar_t> connection(environment);
     connection.Must(connection.Set(SQL_ATTR_LOGIN_TIMEOUT, 1));
+    connection.Must(
+        connection.Set(SQL_ATTR_DRIVER_TXN_ISOLATION, SQL_TXN_READ_VERIFIED));  // asked for after SN
 
     const SignalStorm signals;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(connection.Connect(peer.ConnectionString("STREAMPREFETCH=100")), SQL_ERROR);
     EXPECT_GE(std::chrono::steady_clock::now() - start, 1s);
     EXPECT_EQ(connection.Native(), status::kTimedOut) << connection.Error();
+    EXPECT_EQ(connection.State(), "HYT00");
 }
 
 TEST(SilentServer, ConnectingEndsAfterTheLoginTimeOut) {
     const std::string halfAReply = ReplyBlock(2, 0, status::kOk, LogonReply()).substr(0, kHeaderSize + 3);
     std::list<std::jthread> atOnce;
-    for (const char* request : {"HS", "CN", "SN"}) atOnce.emplace_back(ExpectTimeOutAt, request, "");
+    for (const char* request : {"HS", "CN", "SN", "IL"}) atOnce.emplace_back(ExpectTimeOutAt, request, "");
     atOnce.emplace_back(ExpectTimeOutAt, "CN", halfAReply);
 }
 

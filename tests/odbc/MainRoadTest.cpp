@@ -418,8 +418,7 @@ TEST_F(MainRoad, ALostLinkIsAnErrorAndNotTheEndOfTheResult) {
     SQLRETURN code = SQL_SUCCESS;
     while (code == SQL_SUCCESS) code = statement.Fetch();
     EXPECT_EQ(code, SQL_ERROR);
-    // A socket's error number, from 12000 up, has the general state.
-    EXPECT_EQ(statement.State(), statement.Native() >= 12000 ? "HY000" : "08S01");
+    EXPECT_EQ(statement.State(), "08S01");
     EXPECT_THAT(statement.Message(), testing::ContainsRegex("[Cc]onnection|link|pipe"));
     EXPECT_EQ(Statement(connection).Execute("SELECT 1"), SQL_ERROR);
 }

@@ -418,8 +418,13 @@ TEST_F(Streams, AStatusThatBreaksTheLinkIsReportedAsItself) {
             EXPECT_EQ(code, SQL_ERROR);
             EXPECT_EQ(statement.Native(), status);
             EXPECT_TRUE(statement.Message().ends_with("]\nCommunication link failure")) << statement.Error();
+            // The calls after it find the link gone.
+            if (!bound) {
+                EXPECT_EQ(SQLGetData(statement, 1, SQL_C_CHAR, text, sizeof text, nullptr), SQL_ERROR);
+                EXPECT_EQ(statement.Native(), 461);
+            }
             EXPECT_EQ(later.Execute("SELECT 1"), SQL_ERROR);
-            EXPECT_EQ(later.Native(), status);
+            EXPECT_EQ(later.Native(), 461);
             SQLDisconnect(connection);
         }
     }

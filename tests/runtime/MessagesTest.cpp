@@ -21,7 +21,14 @@ TEST(Messages, NumbersGiveATextAndAStateForEachOdbcVersion) {
         {41, L"UNKNOWN MSG", L"42000", L"37000"},
         {33, L"UNKNOWN MSG", L"42S02", L"S0002"},
         {29, L"UNKNOWN MSG", L"HY000", L"S1000"},
-        {kNotConvertible, L"UNKNOWN MSG", L"HY000", L"S1000"},
+        // A transport's failures end the link, with a text or without. In 16 bits, a conversion's refusal,
+        // which never stays on a handle as it is, is the highest status, with which a reply breaks the link.
+        {kNotConvertible, L"UNKNOWN MSG", L"08S01", L"08S01"},
+        {kSocketErrorBase + 104, L"Socket: Connection reset by peer (due to timeout or reboot)", L"08S01",
+         L"08S01"},
+        {10060, L"UNKNOWN MSG", L"08S01", L"08S01"},
+        {static_cast<ErrorNumber>(40000), L"<Total Time>", L"08S01", L"08S01"},
+        {kInvalidValue, L"Error in assignment", L"22018", L"22005"},
     };
     for (const auto& [code, text, odbc3, odbc2] : cases) {
         std::wstring state = L"replaced";
