@@ -164,7 +164,7 @@ private:
     ErrorNumber SetPosixOrDay(const Parameter& parameter, long long value);
     ErrorNumber SetTimestampFromText(const Parameter& parameter, std::string_view text);
     ErrorNumber SetDayFromText(const Parameter& parameter, std::string_view text);
-    bool SetTimeFromText(const Parameter& parameter, std::string_view text);
+    ErrorNumber SetTimeFromText(const Parameter& parameter, std::string_view text);
     bool SetTimeOfDay(const Parameter& parameter, const TIMESTAMP_STRUCT& timestamp);
     bool SetTimestampText(const Parameter& parameter, const TIMESTAMP_STRUCT& value, bool utf16 = false);
     static bool IsTimeOfDay(double seconds);

@@ -136,19 +136,24 @@ ErrorNumber Writer::SetTimestampFromText(const Parameter& parameter, std::string
                         : SetTimestampText(parameter, *timestamp));
 }
 
+// Text that is no date, or a date that does not exist, is refused as in other inserts; a day that the column
+// does not hold fails its check.
 ErrorNumber Writer::SetDayFromText(const Parameter& parameter, std::string_view text) {
     const auto number = ExtractIntFromString(text, parameter.decimalDigits);
-    if (!SetDay(parameter, number ? *number : GetDateFromString(text)))
-        return ValidationError(parameter, text);
+    const long long day = number ? *number : GetDateFromString(text);
+    if (!number && day == kInvalidDay) return UnreadableDateOrTime(text);
+    if (!SetDay(parameter, day)) return ValidationError(parameter, text);
     // The column keeps the day alone, so a time of day in the text is cut off.
     return !number && HasTimeOfDay(text) ? kTruncated : kOk;
 }
 
-bool Writer::SetTimeFromText(const Parameter& parameter, std::string_view text) {
+// As for a day: only a time that the column does not hold fails its check.
+ErrorNumber Writer::SetTimeFromText(const Parameter& parameter, std::string_view text) {
     auto seconds = ExtractDecimalFromString(text, 0);
     if (!seconds) seconds = HorolgFromTimeStr(text);
-    return seconds && IsTimeOfDay(DecimalToDouble(seconds->mantissa, -seconds->scale)) &&
-           SetDecimal(parameter, seconds->mantissa, -seconds->scale);
+    if (!seconds) return UnreadableDateOrTime(text);
+    return Reporter(parameter, text)(IsTimeOfDay(DecimalToDouble(seconds->mantissa, -seconds->scale)) &&
+                                     SetDecimal(parameter, seconds->mantissa, -seconds->scale));
 }
 
 bool Writer::SetTimeOfDay(const Parameter& parameter, const TIMESTAMP_STRUCT& timestamp) {

@@ -77,7 +77,7 @@ ErrorNumber Writer::SetFromText(const Parameter& parameter, std::string_view tex
         case kSqlHorologDate: return SetDayFromText(parameter, text);
         case SQL_TIME:
         case SQL_TYPE_TIME:
-        case kSqlHorologTime: return report(SetTimeFromText(parameter, text));
+        case kSqlHorologTime: return SetTimeFromText(parameter, text);
         case SQL_TIMESTAMP:
         case SQL_TYPE_TIMESTAMP:
         case kSqlPosixTimestamp: return SetTimestampFromText(parameter, text);
