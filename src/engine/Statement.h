@@ -255,7 +255,7 @@ private:
         return paramBinding.paramBindOffsetPtr ? static_cast<SQLULEN>(*paramBinding.paramBindOffsetPtr) : 0;
     }
     std::size_t SetCount() const;
-    bool AsksForDefault(const Parameter& parameter) const;
+    std::size_t SetAskingForDefault(const Parameter& parameter, std::size_t end) const;
     SQLRETURN RefuseDefaultsOutsideCall(const char* tag);
     void SetParameterStatus(SQLUSMALLINT status) const;
     SQLRETURN RefuseSet(std::size_t set);

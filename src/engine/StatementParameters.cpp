@@ -77,26 +77,28 @@ SQLRETURN Statement::ValidateParameters() {
     return needsData ? SQL_NEED_DATA : SQL_SUCCESS;
 }
 
-// Only the arguments of a procedure call have defaults to take. Checked before anything is sent.
+// Only the arguments of a procedure call have defaults to take. Checked before anything is sent, and the
+// first set that asks for one is the refused one.
 SQLRETURN Statement::RefuseDefaultsOutsideCall(const char* tag) {
     if (IsCall(query.stmtType)) return SQL_SUCCESS;
     const auto markers = std::span(parameterList).first(std::min(parameterList.size(), query.markerCount));
-    const bool asked = std::ranges::any_of(markers, [&](const Parameter& parameter) {
-        return parameter.paramOrigin == ParamOrigin::Marker && parameter.Has(kBound) &&
-               AsksForDefault(parameter);
-    });
-    return asked ? Fail(kDefaultParameterMisuse, tag, "Default parameter outside a procedure call")
-                 : SQL_SUCCESS;
+    std::size_t first = SetCount();
+    for (const Parameter& parameter : markers)
+        if (parameter.paramOrigin == ParamOrigin::Marker && parameter.Has(kBound))
+            first = SetAskingForDefault(parameter, first);
+    if (first == SetCount()) return SQL_SUCCESS;
+    Fail(kDefaultParameterMisuse, tag, "Default parameter outside a procedure call");
+    return RefuseSet(first);
 }
 
-// In any of the sets, since none may be sent.
-bool Statement::AsksForDefault(const Parameter& parameter) const {
-    if (!parameter.Has(kInput) || !parameter.indicatorPtr) return false;
+// The first set before `end` in which the parameter asks for its default, or `end`.
+std::size_t Statement::SetAskingForDefault(const Parameter& parameter, std::size_t end) const {
+    if (!parameter.Has(kInput) || !parameter.indicatorPtr) return end;
     const ValueArray array = ArrayOf(parameter);
-    for (std::size_t set = 0; set < SetCount(); ++set)
+    for (std::size_t set = 0; set < end; ++set)
         if (Load<SQLLEN>(Offset(array.indicators, set * array.indicatorStride)) == SQL_DEFAULT_PARAM)
-            return true;
-    return false;
+            return set;
+    return end;
 }
 
 std::size_t Statement::SetCount() const {

@@ -372,6 +372,7 @@ TEST_F(Execute, ASetRefusedBeforeSendingIsNamedAndNoSetReadsAsDone) {
         {"a day that does not exist", {0, 0, 0}, "22007", {kUnused, kBad, kUnused}},
         {"a value at execution in set 2", {0, SQL_DATA_AT_EXEC, 0}, "HYC00", {kUnused, kBad, kUnused}},
         {"a value at execution in set 1", {SQL_DATA_AT_EXEC, 0, 0}, "HYC00", {kBad, kUnused, kUnused}},
+        {"a default in set 2", {0, SQL_DEFAULT_PARAM, 0}, "07S01", {kUnused, kBad, kUnused}},
     };
     const std::string insert = "INSERT INTO t VALUES (?)";
     Prepare(statement, insert, 1, ParameterBlock({{kServerDate, 10}}));
