@@ -169,9 +169,9 @@ SQLRETURN Statement::Close() {
         const bool rowsPending =
             query.stmtType == STMT_TYPE::Select && !rows_.lastBlockReceived && !Is(kEndOfData);
         const bool cursorOpen = IsStatic() || rowsPending;
-        if ((cursorOpen || streamId != kNoStream) && MayCloseCursor())
-            closed =
-                CheckConnected() && Notify(cursorOpen ? Request::CloseCursor : Request::CloseResult, "Close");
+        // A lost link took the server's cursor with it: there is nothing left to close.
+        if ((cursorOpen || streamId != kNoStream) && MayCloseCursor() && ownerConnection->Is(kConnected))
+            closed = Notify(cursorOpen ? Request::CloseCursor : Request::CloseResult, "Close");
     }
     if (Is(kAwaitingData)) ReleaseSuppliedValues();
     streamId = kNoStream;

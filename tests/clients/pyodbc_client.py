@@ -128,6 +128,18 @@ class PyodbcTest(unittest.TestCase):
             with self.subTest(attempt), self.assertRaisesRegex(pyodbc.OperationalError, "08S01"):
                 connection.cursor().execute("DELETE FROM t")
 
+    def test_a_cursor_that_lost_its_link_is_told_so_again(self):
+        # pyodbc closes the cursor before its next execution; had the close failed, unixODBC would refuse that
+        # execution with an invalid cursor state of its own.
+        connection = pyodbc.connect(f"DSN={DSN};PORT={relay_until(b'FD')}", autocommit=True)
+        self.addCleanup(connection.close)
+        cursor = connection.cursor()
+        cursor.execute("WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 9999) "
+                       "SELECT n FROM c")
+        for attempt, call in ("lost", cursor.fetchall), ("gone", lambda: cursor.execute("SELECT 1")):
+            with self.subTest(attempt), self.assertRaisesRegex(pyodbc.OperationalError, "08S01"):
+                call()
+
     def test_names_and_server_texts_come_back_as_typed(self):
         self.cursor.execute("DROP TABLE IF EXISTS städte")
         self.cursor.execute("CREATE TABLE städte (abcdefgh INTEGER, größe INTEGER)")

@@ -182,8 +182,8 @@ TEST_F(Fetch, ALostLinkIsNotTheEndOfTheResult) {
     EXPECT_TRUE(Fails(statement, statement.Fetch(), error::kConnectionReset));
     EXPECT_TRUE(Fails(statement, statement.Fetch(), error::kLinkFailure));
 
-    // The server cannot be told, but the cursor is closed.
-    EXPECT_EQ(statement.Close(), SQL_ERROR);
+    // The server's cursor went with the link, so the close succeeds.
+    EXPECT_TRUE(statement.Ok(statement.Close()));
     EXPECT_TRUE(statement.Ok(statement.Close()));
 }
 

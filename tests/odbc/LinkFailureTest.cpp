@@ -118,6 +118,28 @@ TEST_F(LinkFailure, ALostLinkIsACommunicationLinkFailureFromThenOn) {
     }
 }
 
+// The server's cursor went with the link, so closing it asks nothing and succeeds: a driver manager that saw
+// the close fail would keep the cursor open and refuse the next execution with its own 24000.
+TEST_F(LinkFailure, ACursorClosesAfterItsLinkIsLost) {
+    for (const bool byItsOwnFetch : {true, false}) {
+        SCOPED_TRACE(byItsOwnFetch ? "lost by its own fetch" : "lost by another statement");
+        Connect();
+        Statement query(connection), update(connection);
+        Open(query, status::kOk, List("1"));
+        EXPECT_EQ(Next(query), "1");
+        peer.Expect("FD").HangUp();  // the other statement first takes in the rows that are pending
+        EXPECT_EQ(byItsOwnFetch ? query.Fetch() : update.Execute("DELETE FROM t"), SQL_ERROR);
+
+        peer.Finish();
+        const std::string seen = peer.Codes();
+        EXPECT_EQ(query.Close(), SQL_SUCCESS) << query.Error();
+        EXPECT_EQ(query.Execute("SELECT a FROM t"), SQL_ERROR);
+        EXPECT_EQ(query.Native(), error::kLinkFailure);
+        EXPECT_EQ(peer.Codes(), seen);
+        SQLDisconnect(connection);
+    }
+}
+
 TEST_F(LinkFailure, RowsThatHaveArrivedKeepTheirCodePageWhenReconnectingFails) {
     Connect({.unicode = false, .locale = "CP1251"});
     Statement statement(connection);
