@@ -90,6 +90,9 @@ public:
                           SQLUSMALLINT* rowStatus);
     SQLRETURN GetData(SQLUSMALLINT column, short cType, void* buffer, SQLLEN bufferLength, SQLLEN* indicator);
     void ResetRow();
+    // Takes every block that the server still owes a forward-only result into the current reply, after its
+    // unread rows, so that all its rows can be read as one.
+    SQLRETURN ReadRemainingBlocks();
     // The number of the current row in the whole result, 0 when there is none.
     SQLULEN RowNumber() const { return rows_.rowNumber; }
     // The number of the first row-id column; 0 when there is none.
