@@ -48,7 +48,12 @@ public:
     void ForceDropMessage(bool force);
     SQLRETURN SetODBCStmtOption(SQLUSMALLINT option, SQLULEN value);
     // The same without touching the diagnostics, so that the connection may call it without stmtMutex.
-    ErrorNumber ApplyOption(SQLUSMALLINT option, SQLULEN value);
+    ErrorNumber ApplyOption(SQLUSMALLINT option, SQLULEN value) {
+        return ApplyOption(options, ownerConnection->settings, option, value);
+    }
+    // The answer depends on the value and the connection's settings alone.
+    static ErrorNumber ApplyOption(StatementOptions& options, const ConnectionSettings& settings,
+                                   SQLUSMALLINT option, SQLULEN value);
 
     // ---- Bindings (StatementBindings.cpp).
 
