@@ -203,6 +203,7 @@ TEST_F(Attributes, OfAStatement) {
     const Statement statement(connection);
     constexpr SQLULEN kWide = 0x123456789A;
     constexpr SQLULEN kBeyond32Bits = (SQLULEN{1} << 32) + 2;
+    EXPECT_EQ(Of(statement, SQL_ATTR_CONCURRENCY), SQLULEN{SQL_CONCUR_READ_ONLY});  // as ODBC begins
     Check<SQLULEN>(
         statement, SQLSetStmtAttrW, SQLGetStmtAttrW,
         {
