@@ -74,6 +74,18 @@ constexpr short OdbcType(short sqlType) {
     }
 }
 
+// The same for an application of the given ODBC version: ODBC 2 has codes of its own for dates and times.
+constexpr short OdbcType(short sqlType, SQLUINTEGER odbcVersion) {
+    const short type = OdbcType(sqlType);
+    if (odbcVersion != SQL_OV_ODBC2) return type;
+    switch (type) {
+        case SQL_TYPE_DATE: return SQL_DATE;
+        case SQL_TYPE_TIME: return SQL_TIME;
+        case SQL_TYPE_TIMESTAMP: return SQL_TIMESTAMP;
+        default: return type;
+    }
+}
+
 // The C types whose values have a length of their own and can move in pieces.
 constexpr bool IsVariableLength(int cType) {
     return cType == SQL_C_CHAR || cType == SQL_C_WCHAR || cType == SQL_C_BINARY;

@@ -28,21 +28,19 @@ std::unique_ptr<Statement> Connection::RemoveStatement(Statement& statement) {
 }
 
 SQLRETURN Connection::ApplyStatementOption(SQLUSMALLINT option, SQLULEN value) {
+    // Every statement, present or future, answers as a new one does, even where there is none yet.
+    StatementOptions fresh;
+    const ErrorNumber code = Statement::ApplyOption(fresh, settings, option, value);
+    if (code != kOk && code != kOptionValueChanged) return Fail(code);
+
     const auto known = std::ranges::find(statementOptions, option, &std::pair<SQLUSMALLINT, SQLULEN>::first);
     if (known == statementOptions.end())
         statementOptions.emplace_back(option, value);
     else
         known->second = value;
-
-    SQLRETURN outcome = SQL_SUCCESS;
-    for (const auto& statement : statementSlots) {
-        const ErrorNumber code = statement ? statement->ApplyOption(option, value) : kOk;
-        if (code == kOptionValueChanged)
-            outcome = Warn(code);
-        else if (code != kOk)
-            return Fail(code);
-    }
-    return outcome;
+    for (const auto& statement : statementSlots)
+        if (statement) statement->ApplyOption(option, value);
+    return code == kOk ? SQL_SUCCESS : Warn(code);
 }
 
 std::unique_ptr<ServerMessage> Connection::TakeReplyBuffer() {

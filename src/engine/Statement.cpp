@@ -224,8 +224,8 @@ SQLRETURN Statement::SetODBCStmtOption(SQLUSMALLINT option, SQLULEN value) {
     return code == kOptionValueChanged ? Warn(code) : Fail(code);
 }
 
-ErrorNumber Statement::ApplyOption(SQLUSMALLINT option, SQLULEN value) {
-    const ConnectionSettings& settings = ownerConnection->settings;
+ErrorNumber Statement::ApplyOption(StatementOptions& options, const ConnectionSettings& settings,
+                                   SQLUSMALLINT option, SQLULEN value) {
     switch (option) {
         case SQL_QUERY_TIMEOUT:
             // The data source may switch time-outs off. Then there is none, and no other is kept.

@@ -48,7 +48,12 @@ public:
     void ForceDropMessage(bool force);
     SQLRETURN SetODBCStmtOption(SQLUSMALLINT option, SQLULEN value);
     // The same without touching the diagnostics, so that the connection may call it without stmtMutex.
-    ErrorNumber ApplyOption(SQLUSMALLINT option, SQLULEN value);
+    ErrorNumber ApplyOption(SQLUSMALLINT option, SQLULEN value) {
+        return ApplyOption(options, ownerConnection->settings, option, value);
+    }
+    // The answer depends on the value and the connection's settings alone.
+    static ErrorNumber ApplyOption(StatementOptions& options, const ConnectionSettings& settings,
+                                   SQLUSMALLINT option, SQLULEN value);
 
     // ---- Bindings (StatementBindings.cpp).
 
@@ -90,6 +95,9 @@ public:
                           SQLUSMALLINT* rowStatus);
     SQLRETURN GetData(SQLUSMALLINT column, short cType, void* buffer, SQLLEN bufferLength, SQLLEN* indicator);
     void ResetRow();
+    // Takes every block that the server still owes a forward-only result into the current reply, after its
+    // unread rows, so that all its rows can be read as one.
+    SQLRETURN ReadRemainingBlocks();
     // The number of the current row in the whole result, 0 when there is none.
     SQLULEN RowNumber() const { return rows_.rowNumber; }
     // The number of the first row-id column; 0 when there is none.

@@ -114,6 +114,12 @@ SQLRETURN Statement::FetchMoreData(bool append) {
     return SQL_SUCCESS;
 }
 
+SQLRETURN Statement::ReadRemainingBlocks() {
+    while (!rows_.lastBlockReceived)
+        if (FetchMoreData(true) != SQL_SUCCESS) return SQL_ERROR;
+    return SQL_SUCCESS;
+}
+
 void Statement::CreateRowIndex() {
     if (IsStatic() || !IsFastSelectStatement()) {
         rows_.rowIndex.emplace(result.columnCount);

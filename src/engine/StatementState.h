@@ -33,7 +33,7 @@ struct StatementOptions {
     std::atomic<SQLULEN> rowsetSize = 1;
     std::atomic<SQLULEN> rowBindSize = SQL_BIND_BY_COLUMN;
     std::atomic<unsigned> cursorType = SQL_CURSOR_FORWARD_ONLY;  // or SQL_CURSOR_STATIC
-    std::atomic<bool> readOnly = false;
+    std::atomic<bool> readOnly = true;          // no cursor of the driver updates or locks rows
     std::atomic<bool> rowsetSizeGiven = false;  // from then on the statement counts as prepared
 };
 

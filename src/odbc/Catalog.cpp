@@ -153,6 +153,8 @@ SQLRETURN QueryTypeInfo(Statement& statement, SQLSMALLINT sqlType) {
     if (!widened || !SQL_SUCCEEDED(code)) return code;
     if (sqlType == SQL_VARCHAR) statement.SetState(kEndOfData);  // its rows now say SQL_WVARCHAR
     if (sqlType == SQL_ALL_TYPES) {
+        // A widened row may belong before rows of an earlier block.
+        if (statement.ReadRemainingBlocks() != SQL_SUCCESS) return SQL_ERROR;
         const critical_section lock(statement.ownerConnection->connMutex, "SQLGetTypeInfo");
         statement.currentReply->SortRowsByType(statement.result.columnCount, kTypeInfoTypes);
     }

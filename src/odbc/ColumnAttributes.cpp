@@ -213,7 +213,7 @@ SQLRETURN DescribeCol(SQLHSTMT handle, SQLUSMALLINT number, SqlChar* name, SQLSM
     return Enter<Statement>(handle, kName, onEntry, [&](Statement& statement) -> SQLRETURN {
         const Column* column = FindColumn(statement, number, kName.tag);
         if (!column) return SQL_ERROR;
-        Output(sqlType, OdbcType(column->SqlType()));
+        Output(sqlType, ApplicationType(statement, column->SqlType()));
         Output(columnSize, column->columnSize);
         Output(digits, column->decimalDigits);
         Output(nullable, column->nullable);
@@ -240,7 +240,9 @@ SQLRETURN Internal_SQLColAttribute(SQLHSTMT handle, SQLUSMALLINT number, SQLUSMA
             return AnswerText(statement, row->value(*column), {text, size, kInBytes}, length);
         const auto* row = FindRow(kNumberFields, field);
         if (!row) return statement.Fail(kInvalidFieldIdentifier, kName.tag, "Unknown fDescType");
-        Output(numeric, row->value(*column));
+        const SQLLEN value = row->value(*column);
+        Output(numeric, field == SQL_DESC_CONCISE_TYPE ? ApplicationType(statement, static_cast<short>(value))
+                                                       : value);
         return SQL_SUCCESS;
     });
 }

@@ -52,6 +52,11 @@ inline HandleMutex& MutexOf(Statement& statement) {
     return statement.stmtMutex;
 }
 
+// A type as the statement's application knows it, by the ODBC version of its environment.
+inline short ApplicationType(const Statement& statement, short sqlType) {
+    return OdbcType(sqlType, statement.ownerConnection->ownerEnvironment->odbcVersion);
+}
+
 // The entry line of a function that traces nothing but its handle.
 template <class Handle>
 auto HandleOnly(SQLHANDLE handle) {

@@ -36,6 +36,10 @@ SQLUINTEGER StaticCursorAttributes(const Connection& connection) {
     return OffersStaticCursors(connection) ? SQL_CA1_NEXT | SQL_CA1_ABSOLUTE | SQL_CA1_RELATIVE : 0;
 }
 
+SQLUINTEGER StaticCursorAttributes2(const Connection& connection) {
+    return OffersStaticCursors(connection) ? SQL_CA2_READ_ONLY_CONCURRENCY : 0;
+}
+
 SQLUINTEGER OuterJoinCapabilities(const Connection& connection) {
     constexpr std::size_t kVersionPosition = 22;
     const std::wstring& info = connection.server.serverInfo;
@@ -51,6 +55,7 @@ constexpr Keyed<SQLUINTEGER (*)(const Connection&)> kConnectionNumbers[] = {
     {SQL_FETCH_DIRECTION, FetchDirections},
     {SQL_SCROLL_OPTIONS, ScrollOptions},
     {SQL_STATIC_CURSOR_ATTRIBUTES1, StaticCursorAttributes},
+    {SQL_STATIC_CURSOR_ATTRIBUTES2, StaticCursorAttributes2},
     {SQL_OJ_CAPABILITIES, OuterJoinCapabilities},
     {SQL_TXN_ISOLATION_OPTION, [](const Connection& c) { return c.server.isolationOptions; }},
 };

@@ -45,7 +45,7 @@ SQLRETURN SQLDescribeParam(SQLHSTMT handle, SQLUSMALLINT number, SQLSMALLINT* sq
         const Parameter* parameter = statement.FindParameter(number);
         if (!parameter)
             return statement.Fail(kInvalidParameterNumber, "SQLDescribeParam", "Invalid parameter number");
-        Output(sqlType, OdbcType(parameter->SqlType()));
+        Output(sqlType, ApplicationType(statement, parameter->SqlType()));
         Output(columnSize, parameter->columnSize);
         Output(digits, parameter->decimalDigits);
         Output(nullable, parameter->nullable);

@@ -203,6 +203,7 @@ TEST_F(Attributes, OfAStatement) {
     const Statement statement(connection);
     constexpr SQLULEN kWide = 0x123456789A;
     constexpr SQLULEN kBeyond32Bits = (SQLULEN{1} << 32) + 2;
+    EXPECT_EQ(Of(statement, SQL_ATTR_CONCURRENCY), SQLULEN{SQL_CONCUR_READ_ONLY});  // as ODBC begins
     Check<SQLULEN>(
         statement, SQLSetStmtAttrW, SQLGetStmtAttrW,
         {
@@ -261,7 +262,7 @@ TEST_F(Attributes, AnOdbc2OptionHasTheWidthOfWhatItCounts) {
 }
 
 // A data source switches time-outs off unless it says otherwise. One that is set then is not kept, and says
-// so.
+// so, also when it is set for the statements of a connection that has none yet.
 TEST_F(Attributes, ATimeOutThatTheDataSourceSwitchedOffIsNotKept) {
     const std::string server = "\nHost=127.0.0.1\nPort=" + std::to_string(peer.Port()) + "\n";
     const ScopedDataSources sources{"[shop]" + server + "[timed]" + server + "Query Timeout = 0\n"};
@@ -271,7 +272,11 @@ TEST_F(Attributes, ATimeOutThatTheDataSourceSwitchedOffIsNotKept) {
         peer.Logon();
         connection.Must(
             connection.Connect(kept ? "DSN=timed;UID=demo;PWD=demo" : "DSN=shop;UID=demo;PWD=demo"));
+        EXPECT_EQ(SQLSetConnectOptionW(connection, SQL_QUERY_TIMEOUT, 30),
+                  kept ? SQL_SUCCESS : SQL_SUCCESS_WITH_INFO);
+        EXPECT_EQ(connection.State(), kept ? "" : "01S02");
         Statement statement(connection);
+        EXPECT_EQ(Of(statement, SQL_ATTR_QUERY_TIMEOUT), kept ? 30 : 0);
         Check<SQLULEN>(statement, SQLSetStmtAttrW, SQLGetStmtAttrW,
                        {
                            {SQL_ATTR_QUERY_TIMEOUT, 0, SQL_SUCCESS, "", 0},

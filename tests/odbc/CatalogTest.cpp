@@ -158,14 +158,14 @@ TEST_F(Catalog, UnicodeSqlTypesTurnTheTypeOfAVarcharRowIntoItsWideType) {
          List(Null, "s", "12", "VARCHAR", 1, 12, "VARCHAR"),
          {},
          {{"NULL", "s", "12", "VARCHAR", "1", "-9", "VARCHAR"}}},
-        // Every row of every block.
+        // Every row of every block, and the type information in the order of the types it gives.
         {allTypes,
          {},
          "t3",
          kTypeInfoResult,
-         List("VARCHAR", 12, 12) + List("CHAR", 1, 12),
-         List("VARCHAR", "12", 50),
-         {{"VARCHAR", "-9", "12"}, {"CHAR", "1", "12"}, {"VARCHAR", "-9", "50"}}},
+         List("CHAR", 1, 12) + List("VARCHAR", 12, 12),
+         List("VARCHAR", "12", 50) + List("DATE", 91, 10),
+         {{"VARCHAR", "-9", "12"}, {"VARCHAR", "-9", "50"}, {"CHAR", "1", "12"}, {"DATE", "91", "10"}}},
         {procedures, {}, "pr", {{"first"}, {"second"}}, List(12, "VARCHAR"), {}, {{"12", "VARCHAR"}}},
     };
     Connect({}, "UNICODE SQLTYPES=1");

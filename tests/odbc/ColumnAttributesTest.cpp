@@ -71,6 +71,29 @@ TEST_F(ColumnAttributes, WhatFollowsFromTheType) {
     }
 }
 
+// ODBC 2 has codes of its own for dates and times, which its applications are given.
+TEST_F(ColumnAttributes, AnOdbc2ApplicationGetsItsOwnTypesOfDatesAndTimes) {
+    Select(
+        {{"d", kServerDate, 10}, {"t", SQL_TYPE_TIME, 8}, {"s", kServerTimestamp, 26}, {"i", SQL_INTEGER}});
+    for (const SQLULEN version : {SQL_OV_ODBC2, SQL_OV_ODBC3}) {
+        SCOPED_TRACE(version);
+        environment.Must(SQLSetEnvAttr(environment, SQL_ATTR_ODBC_VERSION, AsPointer(version), 0));
+        const bool odbc2 = version == SQL_OV_ODBC2;
+        const std::vector<SQLLEN> expected =
+            odbc2 ? std::vector<SQLLEN>{9, 10, 11, 4} : std::vector<SQLLEN>{91, 92, 93, 4};
+        std::vector<SQLLEN> described, concise;
+        for (SQLUSMALLINT column = 1; column <= 4; ++column) {
+            SQLSMALLINT type = 0;
+            statement.Must(
+                SQLDescribeColW(statement, column, nullptr, 0, nullptr, &type, nullptr, nullptr, nullptr));
+            described.push_back(type);
+            concise.push_back(Number(column, SQL_COLUMN_TYPE));
+        }
+        EXPECT_EQ(described, expected);
+        EXPECT_EQ(concise, expected);
+    }
+}
+
 TEST_F(ColumnAttributes, WhatTheServerSaidOfTheColumn) {
     Select({{"price", SQL_NUMERIC, 9, 2, 0, "Price", "item", "shop", "",
              Hex("01 00 01 01 0000000000 00 01 00")}});

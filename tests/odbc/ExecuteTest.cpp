@@ -149,6 +149,10 @@ TEST_F(Execute, APreparedQueryIsDescribedOnceAndGetsItsRowsWithEachExecution) {
     statement.Must(SQLDescribeParam(statement, 1, &type, nullptr, nullptr, nullptr));
     EXPECT_EQ(markers, 1);
     EXPECT_EQ(type, SQL_TYPE_DATE);
+    environment.Must(SQLSetEnvAttr(environment, SQL_ATTR_ODBC_VERSION, AsPointer(SQL_OV_ODBC2), 0));
+    statement.Must(SQLDescribeParam(statement, 1, &type, nullptr, nullptr, nullptr));
+    EXPECT_EQ(type, SQL_DATE);  // as ODBC 2 has it
+    environment.Must(SQLSetEnvAttr(environment, SQL_ATTR_ODBC_VERSION, AsPointer(SQL_OV_ODBC3), 0));
 
     // The server's date form stays in force when the parameter is unbound and bound again.
     DATE_STRUCT date{1970, 1, 1};

@@ -43,9 +43,9 @@ TEST_F(Information, TheFixedNumbersHaveTheirWidths) {
         {128, {30, 32, 35, 10005}},
         {8192, {0, 1}}};
     const std::map<SQLUINTEGER, std::vector<SQLUSMALLINT>> numbers = {
-        {0, {53,  54,  55,  56,  58,  60,  62,  63,  64,  65,  68,  69,  71,  78,    79,    80,    82,
-             83,  104, 105, 112, 117, 123, 124, 144, 145, 148, 150, 151, 168, 10001, 10021, 10022, 127,
-             128, 129, 130, 131, 133, 136, 137, 138, 139, 140, 142, 149, 171, 1750,  92}},
+        {0, {53,  54,  55,  56,  58,  60,  62,  63,  64,  65,  68,  69,  71,  78,    79,    80,
+             82,  83,  104, 105, 112, 117, 123, 124, 144, 145, 148, 150, 151, 10001, 10021, 10022,
+             127, 128, 129, 130, 131, 133, 136, 137, 138, 139, 140, 142, 149, 171,   1750,  92}},
         {1, {26, 48, 118, 146}},
         {2, {81, 120, 121, 152, 153, 166}},
         {3, {43, 86, 96, 154, 170}},
@@ -62,7 +62,7 @@ TEST_F(Information, TheFixedNumbersHaveTheirWidths) {
         {510, {109}},
         {1045, {132}},
         {1500, {108}},
-        {1920, {147}},
+        {1921, {147}},
         {7687, {160}},
         {8176, {158}},
         {32752, {162}},
@@ -113,6 +113,7 @@ TEST_F(Information, TheConnectionsOwnAnswers) {
     EXPECT_EQ(Get(SQL_FETCH_DIRECTION), 63u);
     EXPECT_EQ(Get(SQL_SCROLL_OPTIONS), 17u);
     EXPECT_EQ(Get(SQL_STATIC_CURSOR_ATTRIBUTES1), SQL_CA1_NEXT | SQL_CA1_ABSOLUTE | SQL_CA1_RELATIVE);
+    EXPECT_EQ(Get(SQL_STATIC_CURSOR_ATTRIBUTES2), SQLUINTEGER{SQL_CA2_READ_ONLY_CONCURRENCY});
     EXPECT_EQ(Get(SQL_TXN_ISOLATION_OPTION), 3u);
 }
 
@@ -148,6 +149,7 @@ TEST_F(Information, WhatTheServerDoesNotHaveIsNotDescribed) {
     Connect({}, "STATIC CURSORS=0");
     EXPECT_EQ(Get(SQL_SCROLL_OPTIONS), SQLUINTEGER{SQL_SO_FORWARD_ONLY});
     EXPECT_EQ(Get(SQL_STATIC_CURSOR_ATTRIBUTES1), 0u);
+    EXPECT_EQ(Get(SQL_STATIC_CURSOR_ATTRIBUTES2), 0u);
     EXPECT_EQ(Get(SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES1), SQLUINTEGER{SQL_CA1_NEXT});
     EXPECT_EQ(Get(SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES2) & (SQL_CA2_CRC_EXACT | SQL_CA2_CRC_APPROXIMATE), 0u);
 }
