@@ -83,7 +83,7 @@ private:
 
     // CConvNumberText.cpp. They deliver text that is no number as the text it is.
     ErrorNumber GetCharLong(TextTarget& target, long& len, const Descriptor& descriptor) const;
-    ErrorNumber GetCharDouble(TextTarget& target, long& len) const;
+    ErrorNumber GetCharDouble(TextTarget& target, long& len, short sqlType) const;
     ErrorNumber GetCharNumeric(TextTarget& target, long& len, const Descriptor& descriptor) const;
 
     // CConvNumbers.cpp

@@ -112,7 +112,7 @@ ErrorNumber CConv::GetCharLong(TextTarget& target, long& len, const Descriptor& 
     return kOutOfRange;
 }
 
-ErrorNumber CConv::GetCharDouble(TextTarget& target, long& len) const {
+ErrorNumber CConv::GetCharDouble(TextTarget& target, long& len, short sqlType) const {
     if (TakesNoWideDigit(target)) return kOutOfRange;
     double value = 0;
     long size = 0;
@@ -122,8 +122,11 @@ ErrorNumber CConv::GetCharDouble(TextTarget& target, long& len) const {
 
     DoubleText scratch;
     std::string_view text = StringFromDouble(value, scratch);
-    // With an exponent every double fits the display size, and reads back as itself.
-    if (text.size() > kDoubleDisplaySize) [[unlikely]]
+    // With an exponent every double fits the display size, and reads back as itself; a REAL, being a float,
+    // fits the smaller display size of its type.
+    if (sqlType == SQL_REAL && text.size() > kRealDisplaySize) [[unlikely]]
+        text = TextFromReal(value, scratch);
+    else if (text.size() > kDoubleDisplaySize) [[unlikely]]
         text = ExponentFromDouble(value, scratch);
     return target.Deliver(text, len);
 }

@@ -89,7 +89,7 @@ ErrorNumber CConv::GetChar(TextTarget& target, long& len, const Descriptor& desc
     const ListItem& item = Item();
     if (!item.IsText() && !IsNumberType(item.type)) return kNotConvertible;
     switch (sqlType) {
-        case SQL_DOUBLE: return GetCharDouble(target, len);
+        case SQL_DOUBLE: return GetCharDouble(target, len, sqlType);
         case SQL_NUMERIC:
         case SQL_DECIMAL: return GetCharNumeric(target, len, descriptor);
         case SQL_TINYINT:
@@ -102,7 +102,8 @@ ErrorNumber CConv::GetChar(TextTarget& target, long& len, const Descriptor& desc
     }
     if (item.IsText()) return GetText(target, len);
     if (IsIntegerType(item.type)) return GetCharLong(target, len, descriptor);
-    return IsDecimalType(item.type) ? GetCharNumeric(target, len, descriptor) : GetCharDouble(target, len);
+    return IsDecimalType(item.type) ? GetCharNumeric(target, len, descriptor)
+                                    : GetCharDouble(target, len, sqlType);
 }
 
 ErrorNumber CConv::GetText(TextTarget& target, long& len) const {

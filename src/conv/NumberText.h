@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -18,6 +19,15 @@ std::string_view StringFromDouble(double value, DoubleText& scratch);
 // The fewest digits that read back as the same double, with an exponent: "1.5E+300", "-5E-324". Never more
 // than 24 characters. `value` must be finite.
 std::string_view ExponentFromDouble(double value, DoubleText& scratch);
+
+// A REAL's value, which is a float: the fewest digits that read back as the same float, plain where that
+// takes at most 13 characters (the display size of a REAL), else with an exponent, rounded to seven digits
+// where the fewest take more: ".1", "3.4028235E+38", "-1.175494E-38". A value beyond a float's range, too
+// large or too small, is written as a double. `value` must be finite.
+std::string_view TextFromReal(double value, DoubleText& scratch);
+
+// A sign, 7 digits, a point, the letter E, a sign and 2 digits.
+inline constexpr std::size_t kRealDisplaySize = 13;
 
 // The same layout for the digit string of a double, whose value is 0.digits * 10^point.
 std::string_view PlacePoint(std::string_view digits, int point, bool negative, DoubleText& scratch);

@@ -294,6 +294,28 @@ TEST_F(TextDelivery, EveryDoubleFitsItsDisplaySize) {
     });
 }
 
+// A REAL is a float: its text is the fewest digits that read back as the same float, and it fits the REAL's
+// display size of 13, which is the buffer that a client sizes for it.
+TEST_F(TextDelivery, EveryRealFitsItsDisplaySize) {
+    const auto real = [](float value) { return Double(value); };
+    ExpectInBothWidths({
+        {real(0.1F), SQL_REAL, 0, 14, ".1"},
+        {real(-0.1F), SQL_REAL, 0, 14, "-.1"},
+        {real(1.0F / 3), SQL_REAL, 0, 14, ".33333334"},
+        {real(123.25F), SQL_REAL, 0, 14, "123.25"},
+        {real(1e-5F), SQL_REAL, 0, 14, ".00001"},
+        {real(-1e-10F), SQL_REAL, 0, 14, "-.0000000001"},
+        {real(16777216.0F), SQL_REAL, 0, 14, "16777216"},
+        {real(FLT_MAX), SQL_REAL, 0, 14, "3.4028235E+38"},
+        {real(-FLT_MAX), SQL_REAL, 0, 14, "-3.402823E+38"},
+        {real(-FLT_MIN), SQL_REAL, 0, 14, "-1.175494E-38"},
+        {real(FLT_TRUE_MIN), SQL_REAL, 0, 14, "1E-45"},
+        {Double(1e300), SQL_REAL, 0, 25, "1E+300"},
+        {Double(-1e-50), SQL_REAL, 0, 25, "-1E-50"},
+        {real(FLT_MAX), SQL_REAL, 0, 4, "3.4 (1004 of 13)"},
+    });
+}
+
 TEST_F(TextDelivery, DecimalsTakeTheColumnsScale) {
     ExpectInBothWidths({
         {Decimal(12345, -3), SQL_DECIMAL, 2, kAmple, "12.35"},
