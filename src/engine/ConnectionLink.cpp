@@ -51,8 +51,10 @@ void Connection::OpenLink(std::unique_ptr<CommDevice> device) {
 
 void Connection::Shutdown() {
     if (commDevice) commDevice->Close();
+    // The server ends the work with the link. A link may be shut down twice on one failure, and only the
+    // first time knows of the work.
+    if (linkOpen_) transactionLost = std::exchange(transactionOpen, false);
     linkOpen_ = false;
-    transactionLost = std::exchange(transactionOpen, false);  // the server ends it with the link
     SetState(kConnected, false);
     CheckReadAhead();  // the owner gets the failure in place of its block
     ClearCache(false);

@@ -194,6 +194,7 @@ SQLRETURN Connection::Disconnect(bool tellServer) {
         }
     }
     Shutdown();
+    transactionLost = false;  // the application has let it go
     return SQL_SUCCESS;
 }
 
@@ -205,6 +206,7 @@ void Connection::ReportMissingSecureLibrary() {
 
 void Connection::PrepareToConnect() {
     Shutdown();
+    transactionLost = false;  // a connect begins anew
 
     ApplySharedMemoryHostRule(settings.host, sharedMemory);
     if (settings.authMethod == kTlsAuth) settings.securityLevel = kTlsSecurityLevel;

@@ -442,4 +442,25 @@ TEST_F(Connecting, AnEnvironmentPassesOverTheConnectionsThatAreNotConnected) {
     EXPECT_EQ(other.Codes(), "HS CN DC");
 }
 
+// A request too long to be held whole leaves in blocks, and the link may end between two of them.
+TEST_F(Connecting, WorkLostInTheMiddleOfALongRequestIsStillLost) {
+    connection.Must(connection.Set(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF));
+    Connect();
+    Statement statement(connection);
+    peer.Expect("DU").Reply(status::kOk, ParameterBlock() + List(1)).HangUp();
+    statement.Must(statement.Execute("INSERT INTO t VALUES (1)"));
+
+    constexpr size_t kSets = 300, kSize = 4000;
+    std::vector<char> texts(kSets * kSize, 'x');
+    std::vector<SQLLEN> lengths(kSets, kSize);
+    Statement sets(connection);
+    sets.Must(sets.Set(SQL_ATTR_PARAMSET_SIZE, kSets));
+    sets.Must(SQLBindParameter(sets, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, kSize, 0, texts.data(),
+                               kSize, lengths.data()));
+    EXPECT_EQ(sets.Execute("INSERT INTO t VALUES (?)"), SQL_ERROR);
+    EXPECT_EQ(sets.State(), "08S01");
+    EXPECT_EQ(SQLEndTran(SQL_HANDLE_ENV, environment, SQL_COMMIT), SQL_ERROR);
+    EXPECT_EQ(environment.State(), "08S01");
+}
+
 }  // namespace

@@ -95,6 +95,52 @@ TEST_F(LinkFailure, ALostLinkIsACommunicationLinkFailureFromThenOn) {
              EXPECT_EQ(statement.Fetch(), SQL_ERROR);
              return statement.Error();
          }},
+        {"half a reply to a fetch",
+         [&] {
+             Connect();
+             Statement statement(connection);
+             Open(statement, status::kOk, List("1"));
+             peer.Expect("FD")
+                 .Answer([](const Request& request) {
+                     return ReplyBlock(request.messageId, request.statementId, status::kOk, List("2", "3"))
+                         .substr(0, kHeaderSize + 2);
+                 })
+                 .HangUp();
+             EXPECT_EQ(Next(statement), "1");
+             EXPECT_EQ(statement.Fetch(), SQL_ERROR);
+             return statement.Error();
+         }},
+        {"the next result",
+         [&] {
+             constexpr int kSeveralResults = -1, kResultSet = -1;
+             Connect();
+             Statement statement(connection);
+             peer.Expect("DS").Reply(status::kOk, List(kSeveralResults) + CallParameterBlock());
+             peer.Expect("MS").Reply(status::kNoMoreData,
+                                     List(kResultSet) + ColumnBlock({{"a"}}) + List("1"));
+             statement.Must(statement.Execute("{call p}"));
+             peer.Expect("MR").HangUp();
+             EXPECT_EQ(SQLMoreResults(statement), SQL_ERROR);
+             return statement.Error();
+         }},
+        {"the rows of a query prepared again",
+         [&] {
+             Connect();
+             Statement statement(connection);
+             peer.Expect("PP").Reply(status::kOk, kQueryDescription);
+             statement.Must(statement.Prepare(kQuery));
+             peer.Expect("PQ").Reply(status::kQueryUnknown);
+             peer.Expect("DQ").Reply(status::kOk, ColumnBlock({{"a"}, {"b"}}) + ParameterBlock()).HangUp();
+             EXPECT_EQ(statement.Execute(), SQL_ERROR);
+             return statement.Error();
+         }},
+        {"a commit",
+         [&] {
+             Connect();
+             peer.Expect("TC").HangUp();
+             EXPECT_EQ(SQLEndTran(SQL_HANDLE_DBC, connection, SQL_COMMIT), SQL_ERROR);
+             return connection.Error();
+         }},
     };
     for (const auto& [during, lose] : cases) {
         SCOPED_TRACE(during);

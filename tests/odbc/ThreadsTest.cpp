@@ -248,6 +248,34 @@ TEST_P(Threads, AllLearnThatTheServerHasGone) {
     EndLinkUnderReaders([&] { server.Stop(); });
 }
 
+// Ending the environment's transactions meets a link that goes down under other threads' work, and one that
+// is idle.
+TEST_P(Threads, TheEnvironmentsCommitHearsOfEveryLinkThatGoes) {
+    Connection second(environment);
+    second.Must(second.Connect(server.ConnectionString()));
+    for (Connection* each : {&connection, &second})
+        each->Must(each->Set(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF));
+    std::barrier working(kThreads);
+    InThreads([&](int thread) {
+        Statement statement(connection);  // the stand-in would hold one connection's work for the other's
+        for (int round = 0; round < kRounds; ++round) {
+            if (thread == 0 && round == kRounds / 2) server.Stop();
+            const SQLRETURN inserted = statement.Execute("INSERT INTO numbers VALUES (" +
+                                                         std::to_string(thread * 100 + round) + ", 'x')");
+            if (!SQL_SUCCEEDED(inserted)) {
+                EXPECT_TRUE(IsLinkFailure(statement.Error())) << statement.Error();
+            }
+            SQLEndTran(SQL_HANDLE_ENV, environment, SQL_COMMIT);  // its record is any thread's
+            if (round == 0) working.arrive_and_wait();
+        }
+    });
+    // Whatever the links took with them is lost, and the environment says so; nothing else fails.
+    if (SQLEndTran(SQL_HANDLE_ENV, environment, SQL_COMMIT) != SQL_SUCCESS) {
+        EXPECT_EQ(environment.State(), "08S01") << environment.Error();
+    }
+    for (Connection* each : {&connection, &second}) EXPECT_EQ(each->Commit(), SQL_ERROR);
+}
+
 TEST_P(Threads, AllLearnThatOneHasDisconnected) {
     EndLinkUnderReaders([&] { EXPECT_EQ(SQLDisconnect(connection), SQL_SUCCESS); });
     connection.Must(connection.Connect(server.ConnectionString()));
