@@ -87,6 +87,11 @@ void StoreStreamPrefetch(Connection& connection, Value value) {
     connection.setStreamPrefetchSize(Number(value.substr(0, kMaxPrefetchDigits)), false);
 }
 
+// A size from the connection string has not reached the server yet.
+void SendStreamPrefetch(Connection& connection) {
+    connection.setStreamPrefetchSize(static_cast<int>(connection.getStreamPrefetchSize()), false);
+}
+
 void StoreSqlDialect(Connection& connection, std::uint16_t dialect) {
     connection.sqlDialect = dialect;
     connection.settings.dialect = dialect;
@@ -229,7 +234,11 @@ void ApplyDataSourceOptions(Connection& connection) {
         const auto dialect = static_cast<std::uint16_t>(source.ReadNumberOption(L"SQLDialect"));
         if (dialect <= kHighestDialect) StoreSqlDialect(connection, dialect);
     }
-    StoreStreamPrefetch(connection, source.Read(L"StreamPrefetch", L"0", kNumberSize));
+    // The data source's size replaces the connection string's; a data source without one leaves it.
+    if (const std::wstring size = source.Read(L"StreamPrefetch", L"", kNumberSize); !size.empty())
+        StoreStreamPrefetch(connection, size);
+    else
+        SendStreamPrefetch(connection);
 
     if constexpr (kUnicodeBuild) {
         if (!settings.unicodeSqlTypes)
@@ -244,8 +253,7 @@ void ApplyDefaultOptions(Connection& connection) {
     settings.staticCursors = settings.staticCursors.value_or(false);
     if (NumberFromEnvironment("VEXAODBCOPTION") & kDriverOptionBit) settings.driverOption = true;
     if constexpr (kUnicodeBuild) settings.unicodeSqlTypes = settings.unicodeSqlTypes.value_or(false);
-    // A size from the connection string has not reached the server yet.
-    connection.setStreamPrefetchSize(static_cast<int>(connection.getStreamPrefetchSize()), false);
+    SendStreamPrefetch(connection);
 }
 
 }  // namespace

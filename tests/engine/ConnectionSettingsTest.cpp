@@ -178,6 +178,9 @@ TEST_F(ConnectionSettingsTest, OptionsFollowTheLogon) {
         {"DSN=a;UNICODE SQLTYPES=1", "SQLDialect=3\n", false, "timeout=off static=off unicode=off"},
         {peer.ConnectionString("STREAMPREFETCH=500"), all, true,
          "timeout=on static=off unicode=off option=1 prefetch=500"},
+        // A data source that names no size leaves the connection string's.
+        {"DSN=a;STREAMPREFETCH=500", "Static Cursors=1\n", true,
+         "timeout=off static=on unicode=off prefetch=500"},
     };
     for (const auto& [keys, dataSource, unicodeServer, expected] : cases) {
         WriteDataSource(dataSource);
