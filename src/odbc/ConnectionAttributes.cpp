@@ -248,8 +248,10 @@ SQLRETURN GetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOINTER value,
         switch (attribute) {
             case SQL_ATTR_CONNECTION_TIMEOUT:
                 return value ? AnswerNumber<SQLUINTEGER>(0, value, length) : connection.Fail(kNotCapable);
-            case SQL_ATTR_TWO_FACTOR:
-                return AnswerNumber<SQLUINTEGER>(connection.IsTwoFactorEnabled(), value, length);
+            case SQL_ATTR_TWO_FACTOR: {
+                const std::optional<bool> enabled = connection.IsTwoFactorEnabled();
+                return enabled ? AnswerNumber<SQLUINTEGER>(*enabled, value, length) : SQL_ERROR;
+            }
             case SQL_ATTR_SQL_DIALECT: return AnswerNumber<SQLULEN>(connection.sqlDialect, value, length);
             // ODBC 3 made this one a length; as an option of ODBC 2 it stays 32 bits.
             case SQL_ATTR_ODBC_CURSORS: return AnswerNumber<SQLULEN>(kCursorLibraryUse, value, length);
