@@ -51,6 +51,8 @@ SQLRETURN SetAccessMode(Connection& connection, SQLUINTEGER mode) {
 SQLRETURN SetAutocommit(Connection& connection, SQLUINTEGER value) {
     const bool on = value == SQL_AUTOCOMMIT_ON;
     if (on == connection.Is(kAutocommit)) return SQL_SUCCESS;
+    // Turning it on commits, which the work that a lost link took with it cannot be.
+    if (on && connection.transactionLost) return connection.Transact(SQL_COMMIT);
     connection.SetState(kAutocommit, on);
     if (TellServer(connection, kAutocommitOption)) return SQL_SUCCESS;
     connection.SetState(kAutocommit, !on);

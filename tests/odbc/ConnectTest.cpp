@@ -439,6 +439,10 @@ TEST_F(Connecting, AnEnvironmentPassesOverTheConnectionsThatAreNotConnected) {
     EXPECT_EQ(statement.Execute("SELECT a FROM t"), SQL_ERROR);
     EXPECT_EQ(SQLEndTran(SQL_HANDLE_ENV, environment, SQL_COMMIT), SQL_ERROR);
     EXPECT_EQ(environment.State(), "08S01");
+    // Nor does turning autocommit on, which commits, pass for having committed it.
+    EXPECT_EQ(connection.Set(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_ON), SQL_ERROR);
+    EXPECT_EQ(connection.State(), "08S01");
+    EXPECT_EQ(SQLEndTran(SQL_HANDLE_ENV, environment, SQL_COMMIT), SQL_ERROR);
     EXPECT_EQ(other.Codes(), "HS CN DC");
 }
 
