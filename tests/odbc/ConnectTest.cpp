@@ -424,6 +424,7 @@ TEST_F(Connecting, AnEnvironmentPassesOverTheConnectionsThatAreNotConnected) {
         each->Must(each->Set(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF));
     ScriptedPeer other;
     other.Logon();
+    other.Expect("DC");  // a step, so that Finish() waits for it
     disconnected.Must(disconnected.Connect(other.ConnectionString()));
     disconnected.Must(SQLDisconnect(disconnected));
     Connect();
@@ -443,6 +444,7 @@ TEST_F(Connecting, AnEnvironmentPassesOverTheConnectionsThatAreNotConnected) {
     EXPECT_EQ(connection.Set(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_ON), SQL_ERROR);
     EXPECT_EQ(connection.State(), "08S01");
     EXPECT_EQ(SQLEndTran(SQL_HANDLE_ENV, environment, SQL_COMMIT), SQL_ERROR);
+    other.Finish();
     EXPECT_EQ(other.Codes(), "HS CN DC");
 }
 
