@@ -161,7 +161,7 @@ int cpp_binding_connection_is_alive(SQLHDBC handle, bool probe) {
 
 int cpp_binding_is_two_factor_enabled(SQLHDBC handle, bool* enabled) {
     return With<Connection>(handle, __func__, [&](Connection& connection) {
-        return Answer(enabled, connection.IsTwoFactorEnabled());
+        return Answer(enabled, connection.IsTwoFactorEnabled().value_or(false));
     });
 }
 

@@ -174,7 +174,8 @@ public:
     std::optional<int> GetTransactionIsolation();
     // kOk when the server answered.
     ErrorNumber IsAlive();
-    bool IsTwoFactorEnabled();
+    // Nothing, with errorCode set, when the link is gone; false also when the server refuses to say.
+    std::optional<bool> IsTwoFactorEnabled();
     bool SendTwoFactorToken(std::wstring_view token);
     void GetServerError(std::wstring& text, std::uint16_t code);
     unsigned getStreamPrefetchSize() const { return streamPrefetchSize; }

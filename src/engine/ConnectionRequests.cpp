@@ -50,7 +50,12 @@ SQLRETURN SetReadVerified(Connection& connection, std::uint32_t messageId, const
     return connection.Fail(kGeneralError);
 }
 
-bool RefuseToken(Connection& connection, const char* reason) {
+// A link that is lost or gone is reported as such. A time-out closes the link too, but the reason names it.
+bool RefuseToken(Connection& connection, short result, const char* reason) {
+    if (!connection.IsLinkOpen() && result != kTimeout) {
+        Conclude(connection, result);
+        return false;
+    }
     connection.Fail(kSecurityError, "SQLSetConnectAttr", reason);
     connection.errorText = L"Vexa Security Error: " + FromLatin1(reason);
     return false;
@@ -116,21 +121,25 @@ ErrorNumber Connection::IsAlive() {
     return Exchange({Request::Ping, NextMessageId(), 0, &replyReader});
 }
 
-bool Connection::IsTwoFactorEnabled() {
+std::optional<bool> Connection::IsTwoFactorEnabled() {
     const Envelope envelope{Request::TwoFactorEnabled, kUnnumbered, 0, &replyReader, &settings.loginTimeout};
-    return Exchange(envelope) == ReplyStatus::Success && replyReader.GetLong() == 1;
+    const short status = Exchange(envelope);
+    if (status == ReplyStatus::Success) return replyReader.GetLong() == 1;
+    if (IsLinkOpen()) return false;  // a server that refuses to say has no second factor
+    Conclude(*this, status);
+    return std::nullopt;
 }
 
 // In two steps, since a token that did not leave has a message of its own.
 bool Connection::SendTwoFactorToken(std::wstring_view token) {
     Envelope envelope{Request::TwoFactorToken, kUnnumbered, 0, nullptr, &settings.loginTimeout};
-    if (Exchange(envelope, [token](ClientMessage& request) { request.PutText(token); }) != kOk)
-        return RefuseToken(*this, "TwoFactor Token Send Timeout");
+    if (const short failure = Exchange(envelope, [token](ClientMessage& request) { request.PutText(token); }))
+        return RefuseToken(*this, failure, "TwoFactor Token Send Timeout");
 
     CheckReadAhead();
     envelope.reply = &replyReader;
-    if (Receive(envelope) != ReplyStatus::Success)
-        return RefuseToken(*this, "Timeout or Invalid TwoFactor Token");
+    if (const short status = Receive(envelope); status != ReplyStatus::Success)
+        return RefuseToken(*this, status, "Timeout or Invalid TwoFactor Token");
     return true;
 }
 

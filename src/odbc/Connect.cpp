@@ -130,9 +130,13 @@ SQLRETURN DriverConnect(SQLHDBC handle, TextIn in, SqlChar* out, SQLSMALLINT out
         const std::wstring given = in.Wide();
         const SQLRETURN connected = ConnectWithString(connection, given);
         if (connected == SQL_ERROR) return connected;
+        const ErrorState warning = connection;
         const SQLRETURN answered = AnswerText(
             connection, CompletedString(connection, given, connection.settings.pwd), completed, outLength);
-        return answered == SQL_SUCCESS ? connected : answered;
+        if (answered == SQL_SUCCESS) return connected;
+        // The connect's own warning, with its text, stays beside the cut string's.
+        if (connected == SQL_SUCCESS_WITH_INFO) connection.diagRecords = {warning, {{}, {}, kTruncated}};
+        return answered;
     };
     const auto onReturn = [&](const char* tag, SQLRETURN code) {
         std::wstring shown = in.Wide();

@@ -51,6 +51,8 @@ SQLRETURN SetAccessMode(Connection& connection, SQLUINTEGER mode) {
 SQLRETURN SetAutocommit(Connection& connection, SQLUINTEGER value) {
     const bool on = value == SQL_AUTOCOMMIT_ON;
     if (on == connection.Is(kAutocommit)) return SQL_SUCCESS;
+    // Turning it on commits, which the work that a lost link took with it cannot be.
+    if (on && connection.transactionLost) return connection.Transact(SQL_COMMIT);
     connection.SetState(kAutocommit, on);
     if (TellServer(connection, kAutocommitOption)) return SQL_SUCCESS;
     connection.SetState(kAutocommit, !on);
@@ -248,8 +250,10 @@ SQLRETURN GetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOINTER value,
         switch (attribute) {
             case SQL_ATTR_CONNECTION_TIMEOUT:
                 return value ? AnswerNumber<SQLUINTEGER>(0, value, length) : connection.Fail(kNotCapable);
-            case SQL_ATTR_TWO_FACTOR:
-                return AnswerNumber<SQLUINTEGER>(connection.IsTwoFactorEnabled(), value, length);
+            case SQL_ATTR_TWO_FACTOR: {
+                const std::optional<bool> enabled = connection.IsTwoFactorEnabled();
+                return enabled ? AnswerNumber<SQLUINTEGER>(*enabled, value, length) : SQL_ERROR;
+            }
             case SQL_ATTR_SQL_DIALECT: return AnswerNumber<SQLULEN>(connection.sqlDialect, value, length);
             // ODBC 3 made this one a length; as an option of ODBC 2 it stays 32 bits.
             case SQL_ATTR_ODBC_CURSORS: return AnswerNumber<SQLULEN>(kCursorLibraryUse, value, length);

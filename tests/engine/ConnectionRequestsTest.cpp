@@ -71,18 +71,19 @@ TEST_F(ConnectionRequestsTest, TwoFactorRequestsAreNotNumbered) {
     peer.Expect("2F").MessageId(0).Body(List("123456")).Reply();
     peer.Expect("2F").Reply(kSecurityError);
 
-    EXPECT_TRUE(connection.IsTwoFactorEnabled());
-    EXPECT_FALSE(connection.IsTwoFactorEnabled());
+    EXPECT_EQ(connection.IsTwoFactorEnabled(), true);
+    EXPECT_EQ(connection.IsTwoFactorEnabled(), false);
     EXPECT_TRUE(connection.SendTwoFactorToken(L"123456"));
     EXPECT_FALSE(connection.SendTwoFactorToken(L"0"));
     EXPECT_EQ(connection.errorText, L"Vexa Security Error: Timeout or Invalid TwoFactor Token");
     EXPECT_EQ(connection.msgSeq, 2);
 
+    // Without a link there is no answer, and no token is refused.
     connection.Disconnect(false);
-    EXPECT_FALSE(connection.IsTwoFactorEnabled());
+    EXPECT_EQ(connection.IsTwoFactorEnabled(), std::nullopt);
+    EXPECT_EQ(connection.errorCode, kLinkFailure);
     EXPECT_FALSE(connection.SendTwoFactorToken(L"0"));
-    EXPECT_EQ(connection.errorCode, kSecurityError);
-    EXPECT_EQ(connection.errorText, L"Vexa Security Error: TwoFactor Token Send Timeout");
+    EXPECT_EQ(connection.errorCode, kLinkFailure);
 }
 
 TEST_F(ConnectionRequestsTest, AnErrorIsExplainedByTheServerOrElseByTheDriver) {

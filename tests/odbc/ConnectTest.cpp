@@ -255,6 +255,17 @@ TEST_F(Connecting, AnIsolationLevelSetBeforehandIsBroughtToEveryServer) {
     peer.Logon();
     connection.Must(connection.Connect(peer.ConnectionString()));
     EXPECT_THAT(peer.Codes(), testing::EndsWith("IL DC HS CN"));
+
+    // Beside a completed string that does not fit, each warning has a record and its own text.
+    connection.Must(SQLDisconnect(connection));
+    connection.Must(connection.Set(SQL_ATTR_DRIVER_TXN_ISOLATION, SQL_TXN_READ_VERIFIED));
+    peer.Logon();
+    peer.Expect("IL").Reply(status::kOk, List(2));
+    EXPECT_EQ(DriverConnect(peer.ConnectionString(), out, 8), SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(connection.Error(1).state, "01S02");
+    EXPECT_THAT(connection.Error(1).message, HasSubstr("refused the isolation level 32"));
+    EXPECT_EQ(connection.Error(2).state, "01004");
+    EXPECT_THAT(connection.Error(2).message, HasSubstr("String data, right-truncated"));
 }
 
 // As the login time-out and the isolation level do, the catalog that the application set stays until it
@@ -424,6 +435,7 @@ TEST_F(Connecting, AnEnvironmentPassesOverTheConnectionsThatAreNotConnected) {
         each->Must(each->Set(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF));
     ScriptedPeer other;
     other.Logon();
+    other.Expect("DC");  // a step, so that Finish() waits for it
     disconnected.Must(disconnected.Connect(other.ConnectionString()));
     disconnected.Must(SQLDisconnect(disconnected));
     Connect();
@@ -439,6 +451,11 @@ TEST_F(Connecting, AnEnvironmentPassesOverTheConnectionsThatAreNotConnected) {
     EXPECT_EQ(statement.Execute("SELECT a FROM t"), SQL_ERROR);
     EXPECT_EQ(SQLEndTran(SQL_HANDLE_ENV, environment, SQL_COMMIT), SQL_ERROR);
     EXPECT_EQ(environment.State(), "08S01");
+    // Nor does turning autocommit on, which commits, pass for having committed it.
+    EXPECT_EQ(connection.Set(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_ON), SQL_ERROR);
+    EXPECT_EQ(connection.State(), "08S01");
+    EXPECT_EQ(SQLEndTran(SQL_HANDLE_ENV, environment, SQL_COMMIT), SQL_ERROR);
+    other.Finish();
     EXPECT_EQ(other.Codes(), "HS CN DC");
 }
 

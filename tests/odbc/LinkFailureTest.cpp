@@ -33,6 +33,10 @@ protected:
         return dead == SQL_CD_TRUE;
     }
 
+    SQLRETURN SendSecondFactor() {
+        return SQLSetConnectAttrW(connection, SQL_ATTR_TWO_FACTOR, Argument<wchar_t>("123456"), SQL_NTS);
+    }
+
     const std::vector<Step> steps = Scenario();
 };
 
@@ -141,6 +145,13 @@ TEST_F(LinkFailure, ALostLinkIsACommunicationLinkFailureFromThenOn) {
              EXPECT_EQ(SQLEndTran(SQL_HANDLE_DBC, connection, SQL_COMMIT), SQL_ERROR);
              return connection.Error();
          }},
+        {"a second factor",
+         [&] {
+             Connect();
+             peer.Expect("2F").HangUp();
+             EXPECT_EQ(SendSecondFactor(), SQL_ERROR);
+             return connection.Error();
+         }},
     };
     for (const auto& [during, lose] : cases) {
         SCOPED_TRACE(during);
@@ -156,9 +167,17 @@ TEST_F(LinkFailure, ALostLinkIsACommunicationLinkFailureFromThenOn) {
         EXPECT_EQ(statement.Execute("SELECT a FROM t"), SQL_ERROR);
         EXPECT_EQ(statement.State(), "08S01");
         EXPECT_EQ(statement.Native(), error::kLinkFailure);
-        EXPECT_EQ(connection.Commit(), SQL_ERROR);
-        EXPECT_EQ(connection.State(), "08S01");
-        EXPECT_EQ(connection.Native(), error::kLinkFailure);
+        SQLUINTEGER enabled = 0;
+        const std::function<SQLRETURN()> needingTheLink[] = {
+            [&] { return connection.Commit(); },
+            [&] { return SQLGetConnectAttrW(connection, SQL_ATTR_TWO_FACTOR, &enabled, 0, nullptr); },
+            [&] { return SendSecondFactor(); },
+        };
+        for (const auto& needsTheLink : needingTheLink) {
+            EXPECT_EQ(needsTheLink(), SQL_ERROR);
+            EXPECT_EQ(connection.State(), "08S01");
+            EXPECT_EQ(connection.Native(), error::kLinkFailure);
+        }
         EXPECT_EQ(peer.Codes(), seen);
         SQLDisconnect(connection);
     }
