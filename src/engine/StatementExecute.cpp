@@ -132,10 +132,13 @@ SQLRETURN Statement::FinishExecution(const char* tag, SQLRETURN outputs) {
     const bool refused = std::find(sent_.refused.begin(), sent_.refused.end(), true) != sent_.refused.end();
     if (refused && !sent_.paramRowFailed) errorCode = sent_.refusals.front().errorCode;
     if (refused || sent_.paramRowFailed) {
-        VEXA_TRACE(kTraceError, tag, "Server returned success_with_info and error %d",
-                   refused ? kConstraintViolation : errorCode);
+        const int cause = refused ? kConstraintViolation : errorCode;
         const SQLRETURN code = Warn(Succeeded(errorCode) ? kErrorInRow : errorCode);
-        if (paramBinding.paramsetSize > 1) RecordFailedSets();
+        const bool array = paramBinding.paramsetSize > 1;
+        if (array) RecordFailedSets();
+        // An array in which no set succeeded failed, as a rowset does in which no row could be fetched.
+        if (array && sent_.failedSets.size() == paramBinding.paramsetSize) return ServerFailure(tag);
+        VEXA_TRACE(kTraceError, tag, "Server returned success_with_info and error %d", cause);
         return code;
     }
     if (outputs != SQL_SUCCESS || !Succeeded(errorCode)) return SQL_SUCCESS_WITH_INFO;

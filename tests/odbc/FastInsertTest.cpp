@@ -249,43 +249,56 @@ TEST_F(FastInsert, BytesSuppliedAtExecutionGoAsBoundOnes) {
     statement.Must(SQLParamData(statement, &token));
 }
 
+// A set refused here and a set that the server refused are alike: the array failed only if no set succeeded.
 TEST_F(FastInsert, TheServersRowNumbersAreMappedBackToTheApplicationsRows) {
     constexpr int kDuplicateKey = 119;
+    constexpr SQLRETURN kSome = SQL_SUCCESS_WITH_INFO;
     const struct {
         int status;
         std::string reply;
         std::vector<SQLUSMALLINT> statuses;
+        SQLRETURN code;
         SQLLEN inserted;
         std::vector<SQLLEN> recordRows;  // in order: refused here (validation) or by the server
     } cases[] = {
-        {kOk, List(0), {kBad, kGood, kBad, kGood, kGood}, 3, {1, 3}},
-        {kOk, List(1, kDuplicateKey, "reason", 2), {kBad, kGood, kBad, kBad, kGood}, 2, {1, 3, 4}},
+        {kOk, List(0), {kBad, kGood, kBad, kGood, kGood}, kSome, 3, {1, 3}},
+        {kOk, List(1, kDuplicateKey, "reason", 2), {kBad, kGood, kBad, kBad, kGood}, kSome, 2, {1, 3, 4}},
         {kServerError,
          List(2, kDuplicateKey, "reason", 1, 3),
          {kBad, kBad, kBad, kGood, kBad},
+         kSome,
          1,
          {1, 2, 3, 5}},
         {kOk,
          List(9, kDuplicateKey, "reason", 0, -1, 4, 70000),
          {kBad, kGood, kBad, kGood, kGood},
+         kSome,
          0,
          {1, 3}},
+        {kServerError,
+         List(3, kDuplicateKey, "reason", 1, 2, 3),
+         std::vector<SQLUSMALLINT>(5, kBad),
+         SQL_ERROR,
+         0,
+         {1, 2, 3, 4, 5}},
     };
     Statement statement(connection);
     Prepare(statement);
-    for (const auto& [status, reply, expected, inserted, recordRows] : cases) {
-        SCOPED_TRACE(ToHex(reply));
-        Bind(statement, {-1, 1, kHighestId + 1, 3, 4});
-        records[3].nameLength = SQL_NULL_DATA;
-        peer.Expect("PU")
-            .Body(Head(3, 2) + List(1, Group("n"), 3, Group(Undefined), 4, Group("n")))
-            .Reply(status, reply);
-        EXPECT_EQ(statement.Execute(), SQL_SUCCESS_WITH_INFO);
-        EXPECT_EQ(statement.Native(), 104) << "the first record is that of set 1, refused here";
-        EXPECT_EQ(statuses, expected);
-        EXPECT_EQ(statement.RecordRows(), recordRows);
-        EXPECT_EQ(processed, statuses.size()) << "the refused sets were processed too";
-        EXPECT_EQ(statement.RowCount(), inserted);
+    for (const auto& [status, reply, expected, code, inserted, recordRows] : cases) {
+        for (const bool direct : {false, true}) {
+            SCOPED_TRACE(ToHex(reply) + (direct ? " direct" : " prepared"));
+            Bind(statement, {-1, 1, kHighestId + 1, 3, 4});
+            records[3].nameLength = SQL_NULL_DATA;
+            peer.Expect("PU")
+                .Body(Head(3, 2) + List(1, Group("n"), 3, Group(Undefined), 4, Group("n")))
+                .Reply(status, reply);
+            EXPECT_EQ(direct ? statement.Execute("INSERT INTO t VALUES (?, ?)") : statement.Execute(), code);
+            EXPECT_EQ(statement.Native(), 104) << "the first record is that of set 1, refused here";
+            EXPECT_EQ(statuses, expected);
+            EXPECT_EQ(statement.RecordRows(), recordRows);
+            EXPECT_EQ(processed, statuses.size()) << "the refused sets were processed too";
+            EXPECT_EQ(statement.RowCount(), inserted);
+        }
     }
 }
 
