@@ -114,10 +114,29 @@ SQLRETURN Statement::ReadFailedExecution() {
     return PartialSuccess(kTag);
 }
 
-// Without counts nothing is known of any set.
+// Without counts nothing is known of the sets that were sent, unless only one was.
 SQLRETURN Statement::RequestFailure(const char* tag) {
     if (query.markerCount != 0) SetParameterStatus(SQL_PARAM_DIAG_UNAVAILABLE);
+    if (!sent_.refusals.empty()) RecordRefusedBeside();
     return ServerFailure(tag);
+}
+
+// The sets that a fast insert left out keep their status and record beside the server's failure, which is
+// the one row's when only one was sent.
+void Statement::RecordRefusedBeside() {
+    if (sent_.fastInsertRows == 1) {
+        const auto sentSet = std::find(sent_.refused.begin(), sent_.refused.end(), false);
+        sent_.failedSets.push_back(static_cast<std::size_t>(sentSet - sent_.refused.begin()));
+    } else {
+        diagRecords.push_back({.sqlState{},
+                               .errorText = errorText,
+                               .errorCode = errorCode,
+                               .rowNumber = SQL_ROW_NUMBER_UNKNOWN,
+                               .columnNumber = SQL_NO_COLUMN_NUMBER});
+    }
+    if (paramBinding.paramStatusPtr)
+        for (const std::size_t set : sent_.failedSets) paramBinding.paramStatusPtr[set] = SQL_PARAM_ERROR;
+    RecordFailedSets();
 }
 
 SQLRETURN Statement::PartialSuccess(const char* tag) {

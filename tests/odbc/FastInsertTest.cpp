@@ -302,6 +302,40 @@ TEST_F(FastInsert, TheServersRowNumbersAreMappedBackToTheApplicationsRows) {
     }
 }
 
+// A request refused without counts says nothing of the rows that it held, unless it held one; the sets
+// refused here keep their status and record beside the server's.
+TEST_F(FastInsert, ARequestRefusedOutrightKeepsTheSetsRefusedHere) {
+    constexpr int kDuplicateKey = 119;
+    constexpr SQLUSMALLINT kUnknown = SQL_PARAM_DIAG_UNAVAILABLE;
+    const struct {
+        std::vector<SQLINTEGER> ids;
+        std::string rows;
+        std::vector<SQLUSMALLINT> statuses;
+        std::vector<SQLLEN> recordRows;
+        std::vector<int> natives;
+    } cases[] = {
+        {{-1, 1}, Head(1, 2) + List(1, Group("n")), {kBad, kBad}, {1, 2}, {104, kDuplicateKey}},
+        {{-1, 1, 3},
+         Head(2, 2) + List(1, Group("n"), 3, Group("n")),
+         {kBad, kUnknown, kUnknown},
+         {SQL_ROW_NUMBER_UNKNOWN, 1},
+         {kDuplicateKey, 104}},
+    };
+    Statement statement(connection);
+    Prepare(statement);
+    for (const auto& [ids, rows, expected, recordRows, natives] : cases) {
+        SCOPED_TRACE(ids.size());
+        Bind(statement, ids);
+        peer.Expect("PU").Body(rows).Reply(kDuplicateKey, "");
+        EXPECT_EQ(statement.Execute(), SQL_ERROR);
+        EXPECT_EQ(statuses, expected);
+        EXPECT_EQ(statement.RecordRows(), recordRows);
+        for (SQLSMALLINT record = 1; record <= 2; ++record)
+            EXPECT_EQ(statement.Error(record).native, natives[record - 1]) << statement.Error(record);
+        EXPECT_EQ(processed, ids.size());
+    }
+}
+
 // Each record says why its own set was refused, and keeps saying it whatever is refused afterwards.
 TEST_F(FastInsert, EachRefusedSetKeepsItsOwnReasonAndValue) {
     Statement statement(connection), other(connection);
