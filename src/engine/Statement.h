@@ -228,6 +228,7 @@ private:
     ErrorNumber PutUpdateParameters(ClientMessage& request);
     SQLRETURN ReadFailedExecution();
     SQLRETURN RequestFailure(const char* tag);
+    void RecordRefusedBeside();
     SQLRETURN PartialSuccess(const char* tag);
     SQLRETURN FinishExecution(const char* tag, SQLRETURN outputs = SQL_SUCCESS);
     void SetRowsProcessed();

@@ -114,10 +114,29 @@ SQLRETURN Statement::ReadFailedExecution() {
     return PartialSuccess(kTag);
 }
 
-// Without counts nothing is known of any set.
+// Without counts nothing is known of the sets that were sent, unless only one was.
 SQLRETURN Statement::RequestFailure(const char* tag) {
     if (query.markerCount != 0) SetParameterStatus(SQL_PARAM_DIAG_UNAVAILABLE);
+    if (!sent_.refusals.empty()) RecordRefusedBeside();
     return ServerFailure(tag);
+}
+
+// The sets that a fast insert left out keep their status and record beside the server's failure, which is
+// the one row's when only one was sent.
+void Statement::RecordRefusedBeside() {
+    if (sent_.fastInsertRows == 1) {
+        const auto sentSet = std::find(sent_.refused.begin(), sent_.refused.end(), false);
+        sent_.failedSets.push_back(static_cast<std::size_t>(sentSet - sent_.refused.begin()));
+    } else {
+        diagRecords.push_back({.sqlState{},
+                               .errorText = errorText,
+                               .errorCode = errorCode,
+                               .rowNumber = SQL_ROW_NUMBER_UNKNOWN,
+                               .columnNumber = SQL_NO_COLUMN_NUMBER});
+    }
+    if (paramBinding.paramStatusPtr)
+        for (const std::size_t set : sent_.failedSets) paramBinding.paramStatusPtr[set] = SQL_PARAM_ERROR;
+    RecordFailedSets();
 }
 
 SQLRETURN Statement::PartialSuccess(const char* tag) {
@@ -132,10 +151,13 @@ SQLRETURN Statement::FinishExecution(const char* tag, SQLRETURN outputs) {
     const bool refused = std::find(sent_.refused.begin(), sent_.refused.end(), true) != sent_.refused.end();
     if (refused && !sent_.paramRowFailed) errorCode = sent_.refusals.front().errorCode;
     if (refused || sent_.paramRowFailed) {
-        VEXA_TRACE(kTraceError, tag, "Server returned success_with_info and error %d",
-                   refused ? kConstraintViolation : errorCode);
+        const int cause = refused ? kConstraintViolation : errorCode;
         const SQLRETURN code = Warn(Succeeded(errorCode) ? kErrorInRow : errorCode);
-        if (paramBinding.paramsetSize > 1) RecordFailedSets();
+        const bool array = paramBinding.paramsetSize > 1;
+        if (array) RecordFailedSets();
+        // An array in which no set succeeded failed, as a rowset does in which no row could be fetched.
+        if (array && sent_.failedSets.size() == paramBinding.paramsetSize) return ServerFailure(tag);
+        VEXA_TRACE(kTraceError, tag, "Server returned success_with_info and error %d", cause);
         return code;
     }
     if (outputs != SQL_SUCCESS || !Succeeded(errorCode)) return SQL_SUCCESS_WITH_INFO;

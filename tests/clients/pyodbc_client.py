@@ -172,6 +172,17 @@ class PyodbcTest(unittest.TestCase):
                 self.assertIn("SQLBindParameter", log.read())
         self.assertEqual(self.rows("SELECT id, ratio FROM t"), [(1, 2.0), (3, 4.0)])
 
+    def test_fast_executemany_fails_when_the_server_refuses_every_row(self):
+        self.cursor.execute("DROP TABLE IF EXISTS k")
+        self.cursor.execute("CREATE TABLE k (n INTEGER PRIMARY KEY)")
+        self.cursor.execute("INSERT INTO k VALUES (1)")
+        self.cursor.execute("INSERT INTO k VALUES (2)")
+        self.cursor.fast_executemany = True
+        with self.assertRaisesRegex(pyodbc.IntegrityError, "UNIQUE constraint failed"):
+            self.cursor.executemany("INSERT INTO k VALUES (?)", [(1,), (2,)])
+        self.cursor.executemany("INSERT INTO k VALUES (?)", [(1,), (3,)])  # pyodbc takes a partial success
+        self.assertEqual(self.rows("SELECT n FROM k"), [(1,), (2,), (3,)])
+
     def test_text_and_bytes_in_pieces_make_one_value(self):
         self.cursor.execute("DROP TABLE IF EXISTS p")
         self.cursor.execute("CREATE TABLE p (big VARCHAR(65535), v VARCHAR(1000), b VARBINARY(1000))")

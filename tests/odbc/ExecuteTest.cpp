@@ -343,6 +343,9 @@ TEST_F(Execute, EachSetGetsTheStatusOfItsRowCount) {
          {2}},
         {status::kOk, List(1), {kGood, kBad, kBad}, SQL_SUCCESS_WITH_INFO, error::kErrorInRow, 1, {2, 3}},
         {kUniqueViolation, List(-119), {kBad}, SQL_ERROR, kUniqueViolation, 0, {SQL_NO_ROW_NUMBER}},
+        // An array in which no set succeeded failed.
+        {kUniqueViolation, List(-119, -119), {kBad, kBad}, SQL_ERROR, kUniqueViolation, 0, {1, 2}},
+        {status::kOk, List(-119, -119), {kBad, kBad}, SQL_ERROR, error::kErrorInRow, 0, {1, 2}},
         {kUniqueViolation,
          "",
          Statuses(2, SQL_PARAM_DIAG_UNAVAILABLE),
@@ -351,15 +354,30 @@ TEST_F(Execute, EachSetGetsTheStatusOfItsRowCount) {
          0,
          {SQL_NO_ROW_NUMBER}},
     };
-    Prepare(statement, "INSERT INTO t VALUES (?)", 1, ParameterBlock({{SQL_INTEGER, 10}}));
-    for (const auto& test : cases) {
-        BindArray(test.statuses.size());
-        peer.Expect("PU").Reply(test.status, test.counts);
-        EXPECT_EQ(statement.Execute(), test.code);
+    const auto check = [&](const auto& test, SQLRETURN code) {
+        EXPECT_EQ(code, test.code);
         EXPECT_EQ(statement.Native(), test.native);
         EXPECT_EQ(statuses, test.statuses);
         EXPECT_EQ(statement.RecordRows(), test.recordRows);
         EXPECT_EQ(statement.RowCount(), test.rows);
+    };
+    const std::string description = ParameterBlock({{SQL_INTEGER, 10}});
+    Prepare(statement, "INSERT INTO t VALUES (?)", 1, description);
+    for (const auto& test : cases) {
+        SCOPED_TRACE("prepared " + ToHex(test.counts));
+        BindArray(test.statuses.size());
+        peer.Expect("PU").Reply(test.status, test.counts);
+        check(test, statement.Execute());
+    }
+    // Each text of its own, so that none is found among those prepared already. A request refused outright
+    // comes back without the description.
+    peer.Always("CU");
+    int table = 0;
+    for (const auto& test : cases) {
+        SCOPED_TRACE("direct " + ToHex(test.counts));
+        BindArray(test.statuses.size());
+        peer.Expect("DU").Reply(test.status, test.counts.empty() ? "" : description + test.counts);
+        check(test, statement.Execute("INSERT INTO t" + std::to_string(++table) + " VALUES (?)"));
     }
 }
 

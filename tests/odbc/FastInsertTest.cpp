@@ -249,43 +249,90 @@ TEST_F(FastInsert, BytesSuppliedAtExecutionGoAsBoundOnes) {
     statement.Must(SQLParamData(statement, &token));
 }
 
+// A set refused here and a set that the server refused are alike: the array failed only if no set succeeded.
 TEST_F(FastInsert, TheServersRowNumbersAreMappedBackToTheApplicationsRows) {
     constexpr int kDuplicateKey = 119;
+    constexpr SQLRETURN kSome = SQL_SUCCESS_WITH_INFO;
     const struct {
         int status;
         std::string reply;
         std::vector<SQLUSMALLINT> statuses;
+        SQLRETURN code;
         SQLLEN inserted;
         std::vector<SQLLEN> recordRows;  // in order: refused here (validation) or by the server
     } cases[] = {
-        {kOk, List(0), {kBad, kGood, kBad, kGood, kGood}, 3, {1, 3}},
-        {kOk, List(1, kDuplicateKey, "reason", 2), {kBad, kGood, kBad, kBad, kGood}, 2, {1, 3, 4}},
+        {kOk, List(0), {kBad, kGood, kBad, kGood, kGood}, kSome, 3, {1, 3}},
+        {kOk, List(1, kDuplicateKey, "reason", 2), {kBad, kGood, kBad, kBad, kGood}, kSome, 2, {1, 3, 4}},
         {kServerError,
          List(2, kDuplicateKey, "reason", 1, 3),
          {kBad, kBad, kBad, kGood, kBad},
+         kSome,
          1,
          {1, 2, 3, 5}},
         {kOk,
          List(9, kDuplicateKey, "reason", 0, -1, 4, 70000),
          {kBad, kGood, kBad, kGood, kGood},
+         kSome,
          0,
          {1, 3}},
+        {kServerError,
+         List(3, kDuplicateKey, "reason", 1, 2, 3),
+         std::vector<SQLUSMALLINT>(5, kBad),
+         SQL_ERROR,
+         0,
+         {1, 2, 3, 4, 5}},
     };
     Statement statement(connection);
     Prepare(statement);
-    for (const auto& [status, reply, expected, inserted, recordRows] : cases) {
-        SCOPED_TRACE(ToHex(reply));
-        Bind(statement, {-1, 1, kHighestId + 1, 3, 4});
-        records[3].nameLength = SQL_NULL_DATA;
-        peer.Expect("PU")
-            .Body(Head(3, 2) + List(1, Group("n"), 3, Group(Undefined), 4, Group("n")))
-            .Reply(status, reply);
-        EXPECT_EQ(statement.Execute(), SQL_SUCCESS_WITH_INFO);
-        EXPECT_EQ(statement.Native(), 104) << "the first record is that of set 1, refused here";
+    for (const auto& [status, reply, expected, code, inserted, recordRows] : cases) {
+        for (const bool direct : {false, true}) {
+            SCOPED_TRACE(ToHex(reply) + (direct ? " direct" : " prepared"));
+            Bind(statement, {-1, 1, kHighestId + 1, 3, 4});
+            records[3].nameLength = SQL_NULL_DATA;
+            peer.Expect("PU")
+                .Body(Head(3, 2) + List(1, Group("n"), 3, Group(Undefined), 4, Group("n")))
+                .Reply(status, reply);
+            EXPECT_EQ(direct ? statement.Execute("INSERT INTO t VALUES (?, ?)") : statement.Execute(), code);
+            EXPECT_EQ(statement.Native(), 104) << "the first record is that of set 1, refused here";
+            EXPECT_EQ(statuses, expected);
+            EXPECT_EQ(statement.RecordRows(), recordRows);
+            EXPECT_EQ(processed, statuses.size()) << "the refused sets were processed too";
+            EXPECT_EQ(statement.RowCount(), inserted);
+        }
+    }
+}
+
+// A request refused without counts says nothing of the rows that it held, unless it held one; the sets
+// refused here keep their status and record beside the server's.
+TEST_F(FastInsert, ARequestRefusedOutrightKeepsTheSetsRefusedHere) {
+    constexpr int kDuplicateKey = 119;
+    constexpr SQLUSMALLINT kUnknown = SQL_PARAM_DIAG_UNAVAILABLE;
+    const struct {
+        std::vector<SQLINTEGER> ids;
+        std::string rows;
+        std::vector<SQLUSMALLINT> statuses;
+        std::vector<SQLLEN> recordRows;
+        std::vector<int> natives;
+    } cases[] = {
+        {{-1, 1}, Head(1, 2) + List(1, Group("n")), {kBad, kBad}, {1, 2}, {104, kDuplicateKey}},
+        {{-1, 1, 3},
+         Head(2, 2) + List(1, Group("n"), 3, Group("n")),
+         {kBad, kUnknown, kUnknown},
+         {SQL_ROW_NUMBER_UNKNOWN, 1},
+         {kDuplicateKey, 104}},
+    };
+    Statement statement(connection);
+    Prepare(statement);
+    for (const auto& [ids, rows, expected, recordRows, natives] : cases) {
+        SCOPED_TRACE(ids.size());
+        Bind(statement, ids);
+        peer.Expect("PU").Body(rows).Reply(kDuplicateKey, "");
+        EXPECT_EQ(statement.Execute(), SQL_ERROR);
         EXPECT_EQ(statuses, expected);
         EXPECT_EQ(statement.RecordRows(), recordRows);
-        EXPECT_EQ(processed, statuses.size()) << "the refused sets were processed too";
-        EXPECT_EQ(statement.RowCount(), inserted);
+        for (SQLSMALLINT record = 1; record <= 2; ++record)
+            EXPECT_EQ(statement.Error(record).native, natives[record - 1]) << statement.Error(record);
+        EXPECT_EQ(processed, ids.size());
     }
 }
 

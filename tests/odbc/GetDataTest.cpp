@@ -130,6 +130,19 @@ TEST_F(GetData, NullAndEmptyTextAreDeliveredOnce) {
     }
 }
 
+// One zero byte is how the server sends an empty binary value, and it reads as empty whatever the C type.
+TEST_F(GetData, OneZeroByteIsAnEmptyBinaryValue) {
+    for (const int sqlType : {SQL_VARBINARY, SQL_BINARY}) {
+        for (const SQLSMALLINT cType : {SQL_C_BINARY, SQL_C_CHAR, SQL_C_WCHAR}) {
+            SCOPED_TRACE(testing::Message() << sqlType << " as " << cType);
+            FetchValue(String8(std::string(1, '\0')), sqlType);
+            EXPECT_EQ(Get(1, cType, sizeof buffer), SQL_SUCCESS) << statement.Error();
+            EXPECT_EQ(length, 0);
+            EXPECT_EQ(Get(1, cType, sizeof buffer), SQL_NO_DATA);
+        }
+    }
+}
+
 TEST_F(GetData, AFixedLengthValueIsDeliveredWholeOrNotAtAll) {
     FetchValue(Integer(5000000000), SQL_BIGINT);
     SQLBIGINT number = 0;
