@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "codec/TextScan.h"
 #include "conv/Calendar.h"
 #include "runtime/Messages.h"
 
@@ -43,6 +44,18 @@ long long GetPosixFromDate(std::string_view text);
 // Whether a '-' stands where it would follow a year.
 constexpr bool LooksLikeDate(std::string_view text) {
     return text.size() > kYearWidth && text[kYearWidth] == '-';
+}
+
+// Digits with at most one point.
+constexpr bool IsNumberOfSeconds(std::string_view text) {
+    TakeDigits(text);
+    TakeOneOf(text, ".");
+    return HasOnlyDigits(text);
+}
+
+constexpr bool IsDayNumber(std::string_view text) {
+    TakeOneOf(text, "+-");
+    return !text.empty() && HasOnlyDigits(text);
 }
 
 // Why a text that no reader of dates and times takes is refused: kInvalidDatetime for a date or time that

@@ -137,11 +137,12 @@ ErrorNumber Writer::SetTimestampFromText(const Parameter& parameter, std::string
 }
 
 // Text that is no date, or a date that does not exist, is refused as in other inserts; a day that the column
-// does not hold fails its check.
+// does not hold fails its check, also a day number too long to read.
 ErrorNumber Writer::SetDayFromText(const Parameter& parameter, std::string_view text) {
     const auto number = ExtractIntFromString(text, parameter.decimalDigits);
     const long long day = number ? *number : GetDateFromString(text);
-    if (!number && day == kInvalidDay) return UnreadableDateOrTime(text);
+    if (!number && day == kInvalidDay)
+        return IsDayNumber(text) ? ValidationError(parameter, text) : UnreadableDateOrTime(text);
     if (!SetDay(parameter, day)) return ValidationError(parameter, text);
     // The column keeps the day alone, so a time of day in the text is cut off.
     return !number && HasTimeOfDay(text) ? kTruncated : kOk;
@@ -151,7 +152,8 @@ ErrorNumber Writer::SetDayFromText(const Parameter& parameter, std::string_view 
 ErrorNumber Writer::SetTimeFromText(const Parameter& parameter, std::string_view text) {
     auto seconds = ExtractDecimalFromString(text, 0);
     if (!seconds) seconds = HorolgFromTimeStr(text);
-    if (!seconds) return UnreadableDateOrTime(text);
+    if (!seconds)
+        return IsNumberOfSeconds(text) ? ValidationError(parameter, text) : UnreadableDateOrTime(text);
     return Reporter(parameter, text)(IsTimeOfDay(DecimalToDouble(seconds->mantissa, -seconds->scale)) &&
                                      SetDecimal(parameter, seconds->mantissa, -seconds->scale));
 }

@@ -170,8 +170,12 @@ SQLRETURN Statement::Close() {
             query.stmtType == STMT_TYPE::Select && !rows_.lastBlockReceived && !Is(kEndOfData);
         const bool cursorOpen = IsStatic() || rowsPending;
         // A lost link took the server's cursor with it: there is nothing left to close.
-        if ((cursorOpen || streamId != kNoStream) && MayCloseCursor() && ownerConnection->Is(kConnected))
-            closed = Notify(cursorOpen ? Request::CloseCursor : Request::CloseResult, "Close");
+        if ((cursorOpen || streamId != kNoStream) && MayCloseCursor() && ownerConnection->Is(kConnected) &&
+            !Notify(cursorOpen ? Request::CloseCursor : Request::CloseResult, "Close")) {
+            // So also when it is the close that finds the link lost.
+            closed = !ownerConnection->Is(kConnected);
+            if (closed) errorCode = kOk;
+        }
     }
     if (Is(kAwaitingData)) ReleaseSuppliedValues();
     streamId = kNoStream;

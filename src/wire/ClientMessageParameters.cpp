@@ -17,18 +17,6 @@ constexpr std::uint16_t kFirstProtocolWithIeeeDoubles = 41;
 // Every POSIX form lies at least this far from zero.
 constexpr unsigned long long kSmallestPosixMagnitude = 1ULL << 60;
 
-// Digits with at most one point.
-bool IsNumberOfSeconds(std::string_view text) {
-    TakeDigits(text);
-    TakeOneOf(text, ".");
-    return HasOnlyDigits(text);
-}
-
-bool IsDayNumber(std::string_view text) {
-    TakeOneOf(text, "+-");
-    return !text.empty() && HasOnlyDigits(text);
-}
-
 // The number with which the text begins, or 0 when that is no timestamp, like the 1 of "01/05/2024 10:20:30".
 long long LeadingForm(std::string_view text) {
     const WholeNumber number = ParseInteger(text);

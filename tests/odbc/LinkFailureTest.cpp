@@ -205,6 +205,22 @@ TEST_F(LinkFailure, ACursorClosesAfterItsLinkIsLost) {
     }
 }
 
+// Also when the close itself is the first to find the link gone: the cursor went with it all the same.
+TEST_F(LinkFailure, ACursorClosesWhenItsCloseFindsTheLinkLost) {
+    Connect();
+    Statement first(connection), query(connection);
+    Open(first, status::kOk, List("1"));
+    peer.Expect("FD").Reply(status::kOk, List("2"));
+    Open(query, status::kOk, List("1"));
+    peer.Expect("FD").HangUp();
+    peer.Finish();
+    EXPECT_EQ(first.Close(), SQL_SUCCESS) << first.Error();  // its request meets the closed link
+    EXPECT_EQ(query.Close(), SQL_SUCCESS) << query.Error();
+    EXPECT_EQ(query.State(), "");
+    EXPECT_TRUE(IsDead());
+    EXPECT_TRUE(Fails(query, query.Execute("SELECT a FROM t"), error::kLinkFailure));
+}
+
 TEST_F(LinkFailure, RowsThatHaveArrivedKeepTheirCodePageWhenReconnectingFails) {
     Connect({.unicode = false, .locale = "CP1251"});
     Statement statement(connection);
