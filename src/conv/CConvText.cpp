@@ -121,7 +121,7 @@ ErrorNumber CConv::GetText(TextTarget& target, long& len) const {
 
 ErrorNumber CConv::GetHexadecimal(TextTarget& target, long& len) const {
     const ListItem& item = Item();
-    if (IsSingleNul(item) && !target.IsWide()) return target.Finish(len);
+    if (IsSingleNul(item)) return target.Finish(len);
     if (item.length == 0) target.AppendWhole(kEmptyAsHexadecimal);
     for (const std::uint8_t byte : item.View()) {
         const auto digits = HexadecimalDigits(byte);

@@ -67,7 +67,7 @@ std::size_t PieceBuffer::AddStreamData(std::string_view data, SQLLEN total) {
     }
 
     if (!anyReceived_) total_ = total;
-    if (count != 0) onlyNul_ = received_ == 0 && data.size() == 1 && data[0] == 0 && !IsHexadecimal();
+    if (count != 0) onlyNul_ = received_ == 0 && data.size() == 1 && data[0] == 0;
     anyReceived_ = true;
     received_ += static_cast<SQLLEN>(count);
     return count;

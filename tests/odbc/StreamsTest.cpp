@@ -328,6 +328,10 @@ TEST_F(Streams, PiecesAddUpToTheValueForEveryBufferSize) {
         {kUtf8Locale, SQL_LONGVARBINARY, SQL_C_BINARY, bytes, bytes},
         {kUtf8Locale, SQL_LONGVARBINARY, SQL_C_CHAR, bytes, "0001abff00107f00"},
         {kUtf8Locale, SQL_LONGVARBINARY, SQL_C_WCHAR, bytes, BytesOf(L"0001abff00107f00")},
+        // One NUL byte is the empty value, in every form.
+        {kUtf8Locale, SQL_LONGVARBINARY, SQL_C_BINARY, std::string(kEmptyValue), ""},
+        {kUtf8Locale, SQL_LONGVARBINARY, SQL_C_CHAR, std::string(kEmptyValue), ""},
+        {kUtf8Locale, SQL_LONGVARBINARY, SQL_C_WCHAR, std::string(kEmptyValue), ""},
     };
     Open();
     Statement statement(connection);
