@@ -357,8 +357,9 @@ TEST_F(TextDelivery, BinaryData) {
         {Text("\x01\xAB"), SQL_LONGVARBINARY, 0, 0, " (1004 of 4)"},
         {Int(0), SQL_VARBINARY, 0, 3, "00"},
         {Int(0), SQL_VARBINARY, 0, 2, " (1004 of 2)"},
+        // One NUL byte is the empty value, as SQL_C_BINARY reads it.
+        {Text(kNul), SQL_VARBINARY, 0, kAmple, ""},
     });
-    EXPECT_EQ(Read(Text(kNul), SQL_VARBINARY, SQL_C_CHAR), "");
     EXPECT_EQ(Read(Text(kNul), SQL_VARBINARY, SQL_C_BINARY), "");
     EXPECT_EQ(Read(Text("a\0b"s), SQL_VARBINARY, SQL_C_BINARY, 3), "a\0b"s);
     EXPECT_EQ(Read(Text("abc"), SQL_VARBINARY, SQL_C_BINARY, 2), "ab (1004 of 3)");
