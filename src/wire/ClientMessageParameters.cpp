@@ -17,11 +17,11 @@ constexpr std::uint16_t kFirstProtocolWithIeeeDoubles = 41;
 // Every POSIX form lies at least this far from zero.
 constexpr unsigned long long kSmallestPosixMagnitude = 1ULL << 60;
 
-// Digits with at most one point.
+// Digits with at most one point, and one digit at least.
 bool IsNumberOfSeconds(std::string_view text) {
-    TakeDigits(text);
+    const bool whole = !TakeDigits(text).empty();
     TakeOneOf(text, ".");
-    return HasOnlyDigits(text);
+    return (whole || !text.empty()) && HasOnlyDigits(text);
 }
 
 bool IsDayNumber(std::string_view text) {
