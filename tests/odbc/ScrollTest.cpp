@@ -219,6 +219,22 @@ TEST_F(Scroll, AMoveJustBeforeTheStartGivesTheFirstRowsetWithAWarning) {
     }
 }
 
+// The warning stands beside the records of the rowset's rows: after their errors, before their warnings.
+TEST_F(Scroll, TheFirstRowsetsWarningIsKeptBesideTheRecordsOfItsRows) {
+    Statement statement(connection);
+    PrepareRowset(statement);
+    std::vector<char> texts(kRowset * 2);
+    statement.Must(SQLBindCol(statement, 1, SQL_C_CHAR, texts.data(), 2, nullptr));
+    peer.Always("FX").Answer(AnswerFetch);
+    statement.Must(statement.Execute());
+    SQLFetchScroll(statement, SQL_FETCH_ABSOLUTE, 2);
+
+    EXPECT_EQ(SQLFetchScroll(statement, SQL_FETCH_PRIOR, 0), SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(statement.Error(1).state, "22003");  // 10 does not fit a buffer for one digit
+    EXPECT_EQ(statement.Error(2).state, "01S06");
+    EXPECT_EQ(statement.RecordRows(), (std::vector<SQLLEN>{10, SQL_NO_ROW_NUMBER}));
+}
+
 // The row number is that of the rowset's first row in the whole result, through either function.
 TEST_F(Scroll, TheRowNumberIsThatOfTheCurrentRow) {
     const struct {
