@@ -74,7 +74,8 @@ private:
     bool gainsDigit_;
 };
 
-// ODBC's display size of a DOUBLE: a sign, 15 digits, a point, the letter E, a sign and three digits.
+// ODBC's display size of a DOUBLE. The fewest digits of any double fit it with an exponent: a sign, 17
+// digits, a point, the letter E, a sign and three digits.
 constexpr std::size_t kDoubleDisplaySize = 24;
 
 // A wide buffer with room for the terminator alone, or for no character at all, makes every number out of

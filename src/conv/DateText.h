@@ -46,11 +46,11 @@ constexpr bool LooksLikeDate(std::string_view text) {
     return text.size() > kYearWidth && text[kYearWidth] == '-';
 }
 
-// Digits with at most one point.
+// Digits with at most one point, and one digit at least.
 constexpr bool IsNumberOfSeconds(std::string_view text) {
-    TakeDigits(text);
+    const bool whole = !TakeDigits(text).empty();
     TakeOneOf(text, ".");
-    return HasOnlyDigits(text);
+    return (whole || !text.empty()) && HasOnlyDigits(text);
 }
 
 constexpr bool IsDayNumber(std::string_view text) {

@@ -332,6 +332,7 @@ private:
     SQLRETURN ChooseStaticRow(SQLUSMALLINT orientation, SQLLEN offset, SQLLEN size, SQLLEN& row);
     SQLRETURN ChooseAbsoluteRow(SQLLEN offset, SQLLEN size, SQLLEN& row);
     SQLRETURN FirstRowsetOrBeforeStart(SQLLEN offset, SQLLEN size, SQLLEN& row);
+    SQLRETURN WarnBeforeFirstRowset();
     SQLRETURN BeforeStart();
     SQLRETURN RequestStaticRows(SQLLEN row, SQLULEN size, SQLLEN& position, SQLLEN& count);
 

@@ -51,7 +51,7 @@ SQLRETURN Statement::StaticCursorFetch(SQLUSMALLINT orientation, SQLLEN offset, 
         rows_.rowNumber = static_cast<SQLULEN>(position);
         DeliverRow(rowset, rowCount, rowStatus, outcome);
     }
-    if (beforeFirstRowset && count != 0 && outcome != SQL_ERROR) outcome = Warn(kBeforeFirstRowset);
+    if (beforeFirstRowset && count != 0 && outcome != SQL_ERROR) outcome = WarnBeforeFirstRowset();
     return outcome;
 }
 
@@ -104,6 +104,18 @@ SQLRETURN Statement::ChooseAbsoluteRow(SQLLEN offset, SQLLEN size, SQLLEN& row) 
 SQLRETURN Statement::FirstRowsetOrBeforeStart(SQLLEN offset, SQLLEN size, SQLLEN& row) {
     if (-offset > size) return BeforeStart();
     row = 1;
+    return SQL_SUCCESS_WITH_INFO;
+}
+
+// The statement's own record is read only while its rows have none, so beside theirs the warning is one of
+// them: after their errors and before their warnings, where ODBC ranks a record of no row.
+SQLRETURN Statement::WarnBeforeFirstRowset() {
+    if (diagRecords.empty()) return Warn(kBeforeFirstRowset);
+    const auto firstWarning = std::ranges::find_if(diagRecords, [](const ErrorState& record) {
+        return record.errorCode == kTruncated || record.errorCode == kFractionTruncated ||
+               record.errorCode == kErrorInRow;
+    });
+    diagRecords.insert(firstWarning, {{}, {}, kBeforeFirstRowset, SQL_NO_ROW_NUMBER, SQL_NO_COLUMN_NUMBER});
     return SQL_SUCCESS_WITH_INFO;
 }
 

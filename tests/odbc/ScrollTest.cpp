@@ -16,8 +16,8 @@ const std::string kDescription = ColumnBlock({{"n", SQL_INTEGER, 10}}) + Paramet
 // Where no row is delivered, what a server writes as the position is its own choice.
 enum class PastTheEnd { LastRow, RowAfterLast, RowAsked };
 
-// A result whose rows hold their own numbers.
-std::string AnswerFetchFrom(PastTheEnd pastTheEnd, const Request& request) {
+// A result whose rows hold their own numbers, as integers or as text.
+std::string AnswerFetchFrom(PastTheEnd pastTheEnd, const Request& request, bool asText = false) {
     ListReader body(request.body);
     const int64_t row = body.NextInteger(), size = body.NextInteger();
     if (size == 0) return ReplyBlock(request, kNoMoreData, List(kRows, 0));
@@ -30,7 +30,7 @@ std::string AnswerFetchFrom(PastTheEnd pastTheEnd, const Request& request) {
     const int64_t first = row == 0 ? std::max<int64_t>(kRows - size + 1, 1) : row;
     const int64_t count = std::min(size, kRows - first + 1);
     std::string rows = List(first, count);
-    for (int64_t i = 0; i < count; ++i) rows += List(first + i);
+    for (int64_t i = 0; i < count; ++i) rows += asText ? List(std::to_string(first + i)) : List(first + i);
     return ReplyBlock(request, first + count > kRows ? kNoMoreData : kOk, rows);
 }
 
@@ -216,6 +216,41 @@ TEST_F(Scroll, AMoveJustBeforeTheStartGivesTheFirstRowsetWithAWarning) {
         EXPECT_EQ(fetched, static_cast<SQLULEN>(each.count));
         for (int i = 0; i < each.count; ++i) EXPECT_EQ(values[i], i + 1);
         statement.Must(statement.Close());
+    }
+}
+
+// The warning stands beside the records of the rowset's rows: after their errors, before their warnings.
+TEST_F(Scroll, TheFirstRowsetsWarningIsKeptBesideTheRecordsOfItsRows) {
+    const struct {
+        short sqlType;
+        const char* query;
+        std::vector<std::string> states;
+        std::vector<SQLLEN> rows;
+    } cases[] = {
+        // 10 does not fit a buffer for one character, and "10" is cut to fit it.
+        {SQL_INTEGER, "SELECT n FROM t", {"22003", "01S06"}, {10, SQL_NO_ROW_NUMBER}},
+        {SQL_VARCHAR, "SELECT s FROM t", {"01S06", "01004"}, {SQL_NO_ROW_NUMBER, 10}},
+    };
+    bool asText = false;
+    peer.Always("EX").Reply();
+    peer.Always("CC");
+    peer.Always("FX").Answer(
+        [&](const Request& request) { return AnswerFetchFrom(PastTheEnd::LastRow, request, asText); });
+    for (const auto& each : cases) {
+        asText = each.sqlType == SQL_VARCHAR;
+        Statement statement(connection);
+        BindRowset(statement);
+        std::vector<char> texts(kRowset * 2);
+        statement.Must(SQLBindCol(statement, 1, SQL_C_CHAR, texts.data(), 2, nullptr));
+        peer.Expect("PP").Reply(kOk, ColumnBlock({{"n", each.sqlType, 10}}) + ParameterBlock());
+        statement.Must(statement.Prepare(each.query));
+        statement.Must(statement.Execute());
+        SQLFetchScroll(statement, SQL_FETCH_ABSOLUTE, 2);
+
+        EXPECT_EQ(SQLFetchScroll(statement, SQL_FETCH_PRIOR, 0), SQL_SUCCESS_WITH_INFO);
+        EXPECT_EQ(statement.Error(1).state, each.states[0]);
+        EXPECT_EQ(statement.Error(2).state, each.states[1]);
+        EXPECT_EQ(statement.RecordRows(), each.rows);
     }
 }
 

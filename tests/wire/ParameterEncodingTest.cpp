@@ -376,6 +376,7 @@ TEST_F(ParameterEncoding, DatesAndTimesAreReadAlikeInTextOfEitherWidth) {
         {"12:30:00", kSecondsColumn, Integer(45000)},
         {"25:00:00", kSecondsColumn, kInvalidDatetime},
         {"abc", kSecondsColumn, kInvalidValue},
+        {".", kSecondsColumn, kInvalidValue},
         {"2024-02-30", SQL_TYPE_DATE, kInvalidDatetime},
         {"abc", SQL_TYPE_DATE, kInvalidValue},
         {"10:61:00", SQL_TYPE_TIME, kInvalidDatetime},

@@ -17,8 +17,8 @@ struct Preparsed {
     std::string paramInfo;  // list items: the marker count, then the origin and format of each marker
     std::size_t markerCount = 0;
     bool namedParameters = false;
-    bool refused =
-        false;  // a call with an argument that no parameter carries as written: nothing is to be sent
+    // A call with an argument that no parameter carries as written: nothing is to be sent.
+    bool refused = false;
 };
 
 // On entry `parameters` holds the application's records, bound or not, in the order of their numbers. On
