@@ -264,6 +264,7 @@ private:
         return paramBinding.paramBindOffsetPtr ? static_cast<SQLULEN>(*paramBinding.paramBindOffsetPtr) : 0;
     }
     std::size_t SetCount() const;
+    std::size_t SetsSent() const;
     std::size_t SetAskingForDefault(const Parameter& parameter, std::size_t end) const;
     SQLRETURN RefuseDefaultsOutsideCall(const char* tag);
     void SetParameterStatus(SQLUSMALLINT status) const;

@@ -140,7 +140,7 @@ void Statement::RecordRefusedBeside() {
 }
 
 SQLRETURN Statement::PartialSuccess(const char* tag) {
-    const bool onlySet = paramBinding.paramsetSize == 1 && !IsCall(query.stmtType);
+    const bool onlySet = SetsSent() == 1 && !IsCall(query.stmtType);
     return sent_.paramRowFailed && !onlySet ? FinishExecution(tag) : ServerFailure(tag);
 }
 
@@ -153,10 +153,10 @@ SQLRETURN Statement::FinishExecution(const char* tag, SQLRETURN outputs) {
     if (refused || sent_.paramRowFailed) {
         const int cause = refused ? kConstraintViolation : errorCode;
         const SQLRETURN code = Warn(Succeeded(errorCode) ? kErrorInRow : errorCode);
-        const bool array = paramBinding.paramsetSize > 1;
-        if (array) RecordFailedSets();
+        const std::size_t sets = SetsSent();
+        if (sets > 1) RecordFailedSets();
         // An array in which no set succeeded failed, as a rowset does in which no row could be fetched.
-        if (array && sent_.failedSets.size() == paramBinding.paramsetSize) return ServerFailure(tag);
+        if (sets > 1 && sent_.failedSets.size() == sets) return ServerFailure(tag);
         VEXA_TRACE(kTraceError, tag, "Server returned success_with_info and error %d", cause);
         return code;
     }
@@ -166,7 +166,7 @@ SQLRETURN Statement::FinishExecution(const char* tag, SQLRETURN outputs) {
 
 // Reads the row count of each parameter set.
 void Statement::SetRowsProcessed() {
-    const std::size_t sets = paramBinding.paramsetSize;
+    const std::size_t sets = SetsSent();
     if (sets > 1 && IsFastInsertStatement()) return ReadRefusedRows();
 
     SQLULEN total = 0;  // unsigned, so that no count can overflow it

@@ -105,6 +105,12 @@ std::size_t Statement::SetCount() const {
     return query.stmtType == STMT_TYPE::Select ? 1 : paramBinding.paramsetSize;
 }
 
+// A statement without parameters goes once, as one set, whatever the set count.
+std::size_t Statement::SetsSent() const {
+    const std::size_t first = query.stmtType == STMT_TYPE::CallWithReturnValue ? 1 : 0;
+    return query.markerCount <= first && !IsFastInsertStatement() ? 1 : SetCount();
+}
+
 void Statement::SetParameterStatus(SQLUSMALLINT status) const {
     if (paramBinding.paramStatusPtr)
         std::fill_n(paramBinding.paramStatusPtr, paramBinding.paramsetSize, status);

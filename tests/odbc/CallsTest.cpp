@@ -160,6 +160,18 @@ TEST_F(Calls, EmptyParenthesesAreNoArgumentOnceTheServerHasSaidSo) {
     EXPECT_EQ(length, SQL_NULL_DATA) << "the procedure returns nothing";
 }
 
+// Whatever the set count: the sets that a call without arguments does not have did not fail.
+TEST_F(Calls, ACallWithoutArgumentsGoesAsOneSet) {
+    Open();
+    Statement statement(connection);
+    statement.Must(statement.Set(SQL_ATTR_PARAMSET_SIZE, 3));
+    peer.Expect("SP").Reply(kOk, List(kPlain) + CallParameterBlock());
+    peer.Expect("SU").Body(List(0, 0, 0) + kNoArguments).Reply(kOk, List(0));
+    statement.Must(statement.Prepare("{call p}"));
+    EXPECT_EQ(statement.Execute(), SQL_SUCCESS);
+    EXPECT_EQ(statement.RecordRows(), std::vector<SQLLEN>{});
+}
+
 TEST_F(Calls, AReturnValueThatIsNotAskedForShiftsNeitherTypesNorOutputs) {
     Open();
     Statement statement(connection);

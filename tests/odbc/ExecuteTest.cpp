@@ -381,6 +381,31 @@ TEST_F(Execute, EachSetGetsTheStatusOfItsRowCount) {
     }
 }
 
+// A statement without parameters goes once, with one set, whatever the set count, and is answered with one
+// count: the sets that it does not have did not fail.
+TEST_F(Execute, AStatementWithoutParametersHasOneSetAndOneCount) {
+    const std::string noParameters = ParameterBlock({});
+    Prepare(statement, "DELETE FROM t", 1, noParameters);
+    BindArray(3);
+    peer.Expect("PU").Body(kUpdateHead + List(1, 0)).Reply(status::kOk, List(2));
+    EXPECT_EQ(statement.Execute(), SQL_SUCCESS);
+    EXPECT_EQ(statement.RecordRows(), std::vector<SQLLEN>{});
+    EXPECT_EQ(statement.RowCount(), 2);
+    EXPECT_EQ(statuses, (Statuses{SQL_PARAM_SUCCESS, SQL_PARAM_UNUSED, SQL_PARAM_UNUSED}));
+
+    BindArray(3);
+    peer.Expect("PU").Reply(kUniqueViolation, List(-119));
+    EXPECT_EQ(statement.Execute(), SQL_ERROR);
+    EXPECT_EQ(statement.RecordRows(), std::vector<SQLLEN>{SQL_NO_ROW_NUMBER});
+    EXPECT_EQ(statuses, (Statuses{SQL_PARAM_ERROR, SQL_PARAM_UNUSED, SQL_PARAM_UNUSED}));
+
+    peer.Always("CU");
+    peer.Expect("DU").Reply(status::kOk, noParameters + List(4));
+    EXPECT_EQ(statement.Execute("DELETE FROM t2"), SQL_SUCCESS);
+    EXPECT_EQ(statement.RecordRows(), std::vector<SQLLEN>{});
+    EXPECT_EQ(statement.RowCount(), 4);
+}
+
 // Nothing is sent. The refused set is the one that its status and its record name; it counts as processed,
 // and no set reads as done.
 TEST_F(Execute, ASetRefusedBeforeSendingIsNamedAndNoSetReadsAsDone) {
