@@ -179,7 +179,8 @@ public:
     bool SendTwoFactorToken(std::wstring_view token);
     void GetServerError(std::wstring& text, std::uint16_t code);
     unsigned getStreamPrefetchSize() const { return streamPrefetchSize; }
-    void setStreamPrefetchSize(int size, bool force);
+    // False, changing nothing, for a size the server cannot take.
+    bool setStreamPrefetchSize(int size, bool force);
     ErrorNumber GetNamespaces(std::list<std::wstring>& namespaces);
 
     // ---- The link (ConnectionLink.cpp).

@@ -152,12 +152,13 @@ void Connection::GetServerError(std::wstring& text, std::uint16_t code) {
         text += L'[' + errorText + L']';
 }
 
-void Connection::setStreamPrefetchSize(int size, bool force) {
-    if (static_cast<unsigned>(size) > kMaxStreamPrefetchSize) return;
+bool Connection::setStreamPrefetchSize(int size, bool force) {
+    if (static_cast<unsigned>(size) > kMaxStreamPrefetchSize) return false;
     if (Is(kConnected) && (size != 0 || force))
         Exchange({Request::StreamPrefetch, NextMessageId(), 0, &replyReader, &settings.loginTimeout},
                  IntegerBody(size));
     streamPrefetchSize = size;
+    return true;
 }
 
 ErrorNumber Connection::GetNamespaces(std::list<std::wstring>& namespaces) {

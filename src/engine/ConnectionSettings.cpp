@@ -83,8 +83,12 @@ void StoreSecurityLevel(Connection& connection, Value value) {
                                                                   : kDefaultKerberosLevel;
 }
 
+bool TakeStreamPrefetch(Connection& connection, Value value) {
+    return connection.setStreamPrefetchSize(Number(value.substr(0, kMaxPrefetchDigits)), false);
+}
+
 void StoreStreamPrefetch(Connection& connection, Value value) {
-    connection.setStreamPrefetchSize(Number(value.substr(0, kMaxPrefetchDigits)), false);
+    TakeStreamPrefetch(connection, value);
 }
 
 // A size from the connection string has not reached the server yet.
@@ -234,10 +238,10 @@ void ApplyDataSourceOptions(Connection& connection) {
         const auto dialect = static_cast<std::uint16_t>(source.ReadNumberOption(L"SQLDialect"));
         if (dialect <= kHighestDialect) StoreSqlDialect(connection, dialect);
     }
-    // The data source's size replaces the connection string's; a data source without one leaves it.
-    if (const std::wstring size = source.Read(L"StreamPrefetch", L"", kNumberSize); !size.empty())
-        StoreStreamPrefetch(connection, size);
-    else
+    // The data source's size replaces the connection string's; a data source without one, or with one
+    // the server cannot take, leaves it.
+    if (const std::wstring size = source.Read(L"StreamPrefetch", L"", kNumberSize);
+        size.empty() || !TakeStreamPrefetch(connection, size))
         SendStreamPrefetch(connection);
 
     if constexpr (kUnicodeBuild) {

@@ -39,7 +39,8 @@ SQLRETURN Statement::ExecutePrepared(bool mayPrepareAgain) {
     const RequestCode code = ExecuteRequest();
     const std::optional<short> status =
         SendExecution(code, kTag, [&](ClientMessage& request) { return WriteExecuteBody(code, request); });
-    if (!status || *status == ReplyStatus::Timeout) return SQL_ERROR;
+    if (!status) return SQL_ERROR;
+    if (*status == ReplyStatus::Timeout) return RequestFailure(kTag);
     if (*status == ReplyStatus::QueryNotCached && mayPrepareAgain) {
         ForgetDescribedTypes();
         return HasSuppliedValues() ? PrepareAndAskAgain() : FourOFour();

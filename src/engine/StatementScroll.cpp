@@ -108,14 +108,11 @@ SQLRETURN Statement::FirstRowsetOrBeforeStart(SQLLEN offset, SQLLEN size, SQLLEN
 }
 
 // The statement's own record is read only while its rows have none, so beside theirs the warning is one of
-// them: after their errors and before their warnings, where ODBC ranks a record of no row.
+// them: the first, since ODBC lists a record of no row before those of the rows.
 SQLRETURN Statement::WarnBeforeFirstRowset() {
     if (diagRecords.empty()) return Warn(kBeforeFirstRowset);
-    const auto firstWarning = std::ranges::find_if(diagRecords, [](const ErrorState& record) {
-        return record.errorCode == kTruncated || record.errorCode == kFractionTruncated ||
-               record.errorCode == kErrorInRow;
-    });
-    diagRecords.insert(firstWarning, {{}, {}, kBeforeFirstRowset, SQL_NO_ROW_NUMBER, SQL_NO_COLUMN_NUMBER});
+    diagRecords.insert(diagRecords.begin(),
+                       {{}, {}, kBeforeFirstRowset, SQL_NO_ROW_NUMBER, SQL_NO_COLUMN_NUMBER});
     return SQL_SUCCESS_WITH_INFO;
 }
 

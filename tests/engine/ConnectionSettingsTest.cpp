@@ -181,6 +181,11 @@ TEST_F(ConnectionSettingsTest, OptionsFollowTheLogon) {
         // A data source that names no size leaves the connection string's.
         {"DSN=a;STREAMPREFETCH=500", "Static Cursors=1\n", true,
          "timeout=off static=on unicode=off prefetch=500"},
+        // Nor does one that names a size the server cannot take.
+        {"DSN=a;STREAMPREFETCH=500", "StreamPrefetch=200000\n", true,
+         "timeout=off static=off unicode=off prefetch=500"},
+        {"DSN=a;STREAMPREFETCH=500", "StreamPrefetch=-1\n", true,
+         "timeout=off static=off unicode=off prefetch=500"},
     };
     for (const auto& [keys, dataSource, unicodeServer, expected] : cases) {
         WriteDataSource(dataSource);

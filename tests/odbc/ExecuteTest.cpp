@@ -353,6 +353,14 @@ TEST_F(Execute, EachSetGetsTheStatusOfItsRowCount) {
          kUniqueViolation,
          0,
          {SQL_NO_ROW_NUMBER}},
+        // The server gave up on the request: nothing is known of any set.
+        {status::kTimedOut,
+         "",
+         Statuses(2, SQL_PARAM_DIAG_UNAVAILABLE),
+         SQL_ERROR,
+         status::kTimedOut,
+         0,
+         {SQL_NO_ROW_NUMBER}},
     };
     const auto check = [&](const auto& test, SQLRETURN code) {
         EXPECT_EQ(code, test.code);

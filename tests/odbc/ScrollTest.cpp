@@ -219,7 +219,8 @@ TEST_F(Scroll, AMoveJustBeforeTheStartGivesTheFirstRowsetWithAWarning) {
     }
 }
 
-// The warning stands beside the records of the rowset's rows: after their errors, before their warnings.
+// The warning stands beside the records of the rowset's rows, before them, as a record of no row does in
+// ODBC.
 TEST_F(Scroll, TheFirstRowsetsWarningIsKeptBesideTheRecordsOfItsRows) {
     const struct {
         short sqlType;
@@ -228,7 +229,7 @@ TEST_F(Scroll, TheFirstRowsetsWarningIsKeptBesideTheRecordsOfItsRows) {
         std::vector<SQLLEN> rows;
     } cases[] = {
         // 10 does not fit a buffer for one character, and "10" is cut to fit it.
-        {SQL_INTEGER, "SELECT n FROM t", {"22003", "01S06"}, {10, SQL_NO_ROW_NUMBER}},
+        {SQL_INTEGER, "SELECT n FROM t", {"01S06", "22003"}, {SQL_NO_ROW_NUMBER, 10}},
         {SQL_VARCHAR, "SELECT s FROM t", {"01S06", "01004"}, {SQL_NO_ROW_NUMBER, 10}},
     };
     bool asText = false;
