@@ -148,7 +148,8 @@ ErrorNumber Writer::SetDayFromText(const Parameter& parameter, std::string_view 
     return !number && HasTimeOfDay(text) ? kTruncated : kOk;
 }
 
-// As for a day: only a time that the column does not hold fails its check.
+// As for a day: only a time that the column does not hold fails its check, also a number of seconds too long
+// to read.
 ErrorNumber Writer::SetTimeFromText(const Parameter& parameter, std::string_view text) {
     auto seconds = ExtractDecimalFromString(text, 0);
     if (!seconds) seconds = HorolgFromTimeStr(text);

@@ -154,10 +154,11 @@ SQLRETURN Statement::FinishExecution(const char* tag, SQLRETURN outputs) {
     if (refused || sent_.paramRowFailed) {
         const int cause = refused ? kConstraintViolation : errorCode;
         const SQLRETURN code = Warn(Succeeded(errorCode) ? kErrorInRow : errorCode);
-        const std::size_t sets = SetsSent();
-        if (sets > 1) RecordFailedSets();
-        // An array in which no set succeeded failed, as a rowset does in which no row could be fetched.
-        if (sets > 1 && sent_.failedSets.size() == sets) return ServerFailure(tag);
+        if (const std::size_t sets = SetsSent(); sets > 1) {
+            RecordFailedSets();
+            // An array in which no set succeeded failed, as a rowset does in which no row could be fetched.
+            if (sent_.failedSets.size() == sets) return ServerFailure(tag);
+        }
         VEXA_TRACE(kTraceError, tag, "Server returned success_with_info and error %d", cause);
         return code;
     }

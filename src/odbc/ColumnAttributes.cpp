@@ -102,15 +102,10 @@ SQLLEN ReportedType(const Column& column) {
 
 // Of a date, a time or a timestamp, which ODBC's verbose type does not tell apart; 0 for other types.
 SQLLEN DatetimeCode(const Column& column) {
-    switch (OdbcType(column.SqlType())) {
-        case SQL_DATE:
-        case SQL_TYPE_DATE: return SQL_CODE_DATE;
-        case SQL_TIME:
-        case SQL_TYPE_TIME: return SQL_CODE_TIME;
-        case SQL_TIMESTAMP:
-        case SQL_TYPE_TIMESTAMP: return SQL_CODE_TIMESTAMP;
-        default: return 0;
-    }
+    const short type = OdbcType(column.SqlType());
+    if (IsDateType(type)) return SQL_CODE_DATE;
+    if (IsTimeType(type)) return SQL_CODE_TIME;
+    return IsTimestampType(type) ? SQL_CODE_TIMESTAMP : 0;
 }
 
 SQLLEN VerboseType(const Column& column) {
